@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "kernel/topology/canonical_faces.h"
+#include "kernel/topology/disjoint_rings.h"
 #include "kernel/result/collection_appends.h"
 #include "kernel/topology/original_grid_routing.h"
 #include "kernel/common/parallel_tasks.h"
@@ -78,6 +79,12 @@ void append_face_polygons(GeometryCollection& collection, const FaceNode& face, 
 
 PreparedRegionFaces prepare_region_faces(const Clipper2Lib::Paths64& paths, std::uint32_t workers) {
     PreparedRegionFaces faces;
+    // Many rings that touch nothing (nested outlines, contour lines) need no routing, and the sweep
+    // that proves it finds their containers too.
+    if (nest_disjoint_rings(paths, faces.root)) {
+        faces.simple = true;
+        return faces;
+    }
     Clipper2Lib::Paths64 routed = route_original_grid(paths, &faces.simple, &faces.moved, workers);
     if (faces.simple) {
         nest_face_rings(routed, faces.root, workers);

@@ -47,6 +47,13 @@ int compare_ring_winding(const Clipper2Lib::Point<Scalar>& point,
 template <typename Scalar>
 void nest_faces(std::vector<BasicFaceLoop<Scalar>> loops, BasicFaceNode<Scalar>& root, std::uint32_t workers = 1);
 
+// The same with each loop's enclosing loop already known (kNoEnclosingLoop at the top): the one
+// of least area magnitude, strictly larger than it, that contains it.
+inline constexpr std::size_t kNoEnclosingLoop = static_cast<std::size_t>(-1);
+template <typename Scalar>
+void nest_faces_enclosed_by(std::vector<BasicFaceLoop<Scalar>> loops, const std::vector<std::size_t>& enclosing,
+                            BasicFaceNode<Scalar>& root);
+
 // For rings that already are traced faces: each is split by split_face_ring, then all nested.
 template <typename Scalar>
 void nest_face_rings(const std::vector<std::vector<Clipper2Lib::Point<Scalar>>>& rings, BasicFaceNode<Scalar>& root,
@@ -145,6 +152,15 @@ void nest_faces(std::vector<BasicFaceLoop<Scalar>> loops, BasicFaceNode<Scalar>&
         }
     });
     parity_tests.clear();  // they refer to the rings, which move into the nodes below
+    nest_faces_enclosed_by(std::move(loops), enclosing, root);
+}
+
+template <typename Scalar>
+void nest_faces_enclosed_by(std::vector<BasicFaceLoop<Scalar>> loops, const std::vector<std::size_t>& enclosing,
+                            BasicFaceNode<Scalar>& root) {
+    using Arithmetic = FaceArithmetic<Scalar>;
+    constexpr std::size_t none = kNoEnclosingLoop;
+    const std::size_t count = loops.size();
 
     // Loops listed under their enclosing loop, in loop order.
     std::vector<std::size_t> listed_offsets(count + 2, 0);
@@ -211,6 +227,8 @@ extern template struct BasicFaceNode<std::int64_t>;
 extern template int compare_ring_winding<std::int64_t>(const Clipper2Lib::Point64&,
                                                        const Clipper2Lib::Path64&) noexcept;
 extern template void nest_faces<std::int64_t>(std::vector<FaceLoop>, FaceNode&, std::uint32_t);
+extern template void nest_faces_enclosed_by<std::int64_t>(std::vector<FaceLoop>, const std::vector<std::size_t>&,
+                                                          FaceNode&);
 extern template void nest_face_rings<std::int64_t>(const Clipper2Lib::Paths64&, FaceNode&, std::uint32_t);
 
 }  // namespace pavrix_svg_core

@@ -1,0 +1,58 @@
+#pragma once
+
+// Rings that touch nothing: one plane sweep proves that closed rings neither cross nor touch
+// (themselves or one another) and gives each ring the ring that directly encloses it, so that
+// their union under any fill rule follows from the nesting alone, without a boolean's sweep.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <clipper2/clipper.h>
+
+#include "kernel/topology/face_nesting.h"
+
+namespace pavrix_svg_core {
+
+inline constexpr std::size_t kNoParentRing = static_cast<std::size_t>(-1);
+
+// Below this many rings a boolean's own sweep costs about what the proof does: nested rings
+// only make it quadratic (every ring's edges stay active across every other ring's rows) once
+// they are counted in hundreds.
+inline constexpr std::size_t kDisjointNestingMinRings = 64;
+
+// Coordinates must stay strictly inside this bound so that coordinate differences and their
+// products fit the exact 64- and 128-bit predicates.
+inline constexpr std::int64_t kMaxDisjointCoordinate = std::int64_t{1} << 61;
+
+// For every ring, the index of the ring that directly encloses it (kNoParentRing at the top),
+// in O(n log n) in the edges. std::nullopt unless every ring has at least three points and no
+// two edges meet but consecutive edges of one ring at their shared vertex (no crossing, no
+// touching, no repeated point, no ring folding back on itself), or when a coordinate lies
+// outside kMaxDisjointCoordinate.
+std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Clipper2Lib::Paths64& rings);
+
+// Whether the ring turns counter-clockwise (y up). The ring must be simple.
+bool simple_ring_counter_clockwise(const Clipper2Lib::Path64& ring) noexcept;
+
+// The rings of a union under `rule` (EvenOdd, NonZero or Positive) of rings that touch nothing,
+// as `parents` nests them: each ring across which coverage changes, turned counter-clockwise
+// where it encloses coverage and clockwise where it bounds a hole, in input order. These are
+// the rings, and the nesting, that Clipper2's union gives, up to where each ring starts.
+// `kept_parents`, when given, receives for each output ring the index of the output ring that
+// directly encloses it (kNoParentRing at the top).
+Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, const std::vector<std::size_t>& parents,
+                                          Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents = nullptr);
+
+// disjoint_ring_parents then union_disjoint_rings, for ring sets of at least
+// kDisjointNestingMinRings rings; std::nullopt where the rings are fewer or touch.
+std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
+                                                      std::vector<std::size_t>* kept_parents = nullptr);
+
+// For kDisjointNestingMinRings rings or more that touch nothing: appends their faces under `root`
+// as nest_face_rings would (coverage where the winding is positive), without routing them or
+// searching for their containers, and returns true. False, with nothing appended, otherwise.
+bool nest_disjoint_rings(const Clipper2Lib::Paths64& rings, FaceNode& root);
+
+}  // namespace pavrix_svg_core
