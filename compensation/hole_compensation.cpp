@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "kernel/topology/canonical_faces.h"
+#include "kernel/topology/disjoint_rings.h"
 #include "kernel/topology/face_nesting.h"
 #include "kernel/exact/exact_integer.h"
 #include "kernel/exact/face_arithmetic.h"
@@ -105,11 +107,25 @@ std::vector<HoleFace> faces_from_tree(const FaceNode& root) {
     return faces;
 }
 
-// The union's rings get shared vertices wherever they touch (crossings rounded to the grid),
-// are cut at repeated vertices and nested by containment.
-void build_coverage_face_tree(const Paths64& union_rings, FaceNode& root) {
-    SegmentArrangement arrangement = build_arrangement(union_rings);
+// The coverage's face tree. Rings that touch nothing are their own union, nested by the sweep
+// that proves it; otherwise the union's rings get shared vertices wherever they touch (crossings
+// rounded to the grid), are cut at repeated vertices and nested by containment.
+void build_coverage_face_tree(const Paths64& rings, FaceNode& root) {
+    std::vector<std::size_t> kept_parents;
+    if (const std::optional<Paths64> united = union_if_disjoint(rings, Clipper2Lib::FillRule::NonZero, &kept_parents)) {
+        nest_rings_enclosed_by(*united, kept_parents, root);
+        return;
+    }
+    SegmentArrangement arrangement =
+        build_arrangement(union_in_tree_order(rings, "SVG compensation coverage union failed"));
     nest_face_rings(extract_arrangement(arrangement), root);
+}
+
+// Faces where the rings' winding is positive; rings that touch nothing skip the arrangement.
+void build_positive_face_tree(const Paths64& rings, FaceNode& root) {
+    if (!nest_disjoint_rings(rings, root)) {
+        nest_faces(extract_canonical_faces(rings), root);
+    }
 }
 
 // Holes at every depth. A hole with islands is rebuilt as faces of the hole minus its islands,
@@ -137,7 +153,7 @@ std::vector<HoleFace> collect_hole_faces(const FaceNode& root, std::vector<std::
             rings.push_back(oriented_copy(island->polygon, false));
         }
         auto tree = std::make_unique<FaceNode>();
-        nest_faces(extract_canonical_faces(rings), *tree);
+        build_positive_face_tree(rings, *tree);
         for (HoleFace& face : faces_from_tree(*tree)) {
             holes.push_back(std::move(face));
         }
@@ -210,7 +226,7 @@ void append_compensation_ring(Paths64& rings, const double* xy, std::size_t rows
 HoleCompensation find_holes(const Paths64& rings, double max_hole_area_mm2, double max_hole_width_mm) {
     HoleCompensation result;
     FaceNode coverage;
-    build_coverage_face_tree(union_in_tree_order(rings, "SVG compensation coverage union failed"), coverage);
+    build_coverage_face_tree(rings, coverage);
 
     std::vector<std::unique_ptr<FaceNode>> extra_trees;
     const std::vector<HoleFace> hole_faces = collect_hole_faces(coverage, extra_trees);
@@ -232,7 +248,7 @@ HoleCompensation find_holes(const Paths64& rings, double max_hole_area_mm2, doub
         }
     }
     FaceNode filled;
-    nest_faces(extract_canonical_faces(kept), filled);
+    build_positive_face_tree(kept, filled);
     for (const HoleFace& face : faces_from_tree(filled)) {
         result.filled_coverage.push_back(output_face(face));
     }

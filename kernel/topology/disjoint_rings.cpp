@@ -390,6 +390,16 @@ std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::Fill
     return union_disjoint_rings(rings, *parents, rule, kept_parents);
 }
 
+void nest_rings_enclosed_by(const Paths64& rings, const std::vector<std::size_t>& enclosing, FaceNode& root) {
+    std::vector<FaceLoop> loops(rings.size());
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        loops[r].ring = rings[r];
+        loops[r].box = ring_box(loops[r].ring);
+        loops[r].area = doubled_area_192(loops[r].ring);
+    }
+    nest_faces_enclosed_by(std::move(loops), enclosing, root);
+}
+
 bool nest_disjoint_rings(const Paths64& rings, FaceNode& root) {
     if (rings.size() < kDisjointNestingMinRings) {
         return false;
@@ -398,13 +408,7 @@ bool nest_disjoint_rings(const Paths64& rings, FaceNode& root) {
     if (!parents) {
         return false;
     }
-    std::vector<FaceLoop> loops(rings.size());
-    for (std::size_t r = 0; r < rings.size(); ++r) {
-        loops[r].ring = rings[r];
-        loops[r].box = ring_box(loops[r].ring);
-        loops[r].area = doubled_area_192(loops[r].ring);
-    }
-    nest_faces_enclosed_by(std::move(loops), *parents, root);
+    nest_rings_enclosed_by(rings, *parents, root);
     return true;
 }
 

@@ -50,6 +50,11 @@ Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, con
 std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
                                                       std::vector<std::size_t>* kept_parents = nullptr);
 
+// Appends under `root` the faces of rings that touch nothing, each ring a loop as it stands, with
+// `enclosing` the ring directly enclosing each (as disjoint_ring_parents gives them).
+void nest_rings_enclosed_by(const Clipper2Lib::Paths64& rings, const std::vector<std::size_t>& enclosing,
+                            FaceNode& root);
+
 // For kDisjointNestingMinRings rings or more that touch nothing: appends their faces under `root`
 // as nest_face_rings would (coverage where the winding is positive), without routing them or
 // searching for their containers, and returns true. False, with nothing appended, otherwise.
