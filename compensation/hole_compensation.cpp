@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -107,13 +106,11 @@ std::vector<HoleFace> faces_from_tree(const FaceNode& root) {
     return faces;
 }
 
-// The coverage's face tree. Rings that touch nothing are their own union, nested by the sweep
-// that proves it; otherwise the union's rings get shared vertices wherever they touch (crossings
-// rounded to the grid), are cut at repeated vertices and nested by containment.
+// The coverage's face tree. Rings that touch nothing are nested by the sweep that proves it;
+// otherwise the union's rings get shared vertices wherever they touch (crossings rounded to the
+// grid), are cut at repeated vertices and nested by containment.
 void build_coverage_face_tree(const Paths64& rings, FaceNode& root) {
-    std::vector<std::size_t> kept_parents;
-    if (const std::optional<Paths64> united = union_if_disjoint(rings, Clipper2Lib::FillRule::NonZero, &kept_parents)) {
-        nest_rings_enclosed_by(*united, kept_parents, root);
+    if (nest_disjoint_union(rings, Clipper2Lib::FillRule::NonZero, root)) {
         return;
     }
     SegmentArrangement arrangement =
@@ -121,9 +118,9 @@ void build_coverage_face_tree(const Paths64& rings, FaceNode& root) {
     nest_face_rings(extract_arrangement(arrangement), root);
 }
 
-// Faces where the rings' winding is positive; rings that touch nothing skip the arrangement.
+// Faces where the rings' winding is positive.
 void build_positive_face_tree(const Paths64& rings, FaceNode& root) {
-    if (!nest_disjoint_rings(rings, root)) {
+    if (!nest_disjoint_union(rings, Clipper2Lib::FillRule::Positive, root)) {
         nest_faces(extract_canonical_faces(rings), root);
     }
 }

@@ -81,7 +81,7 @@ PreparedRegionFaces prepare_region_faces(const Clipper2Lib::Paths64& paths, std:
     PreparedRegionFaces faces;
     // Many rings that touch nothing (nested outlines, contour lines) need no routing, and the sweep
     // that proves it finds their containers too.
-    if (nest_disjoint_rings(paths, faces.root)) {
+    if (nest_disjoint_union(paths, Clipper2Lib::FillRule::Positive, faces.root)) {
         faces.simple = true;
         return faces;
     }

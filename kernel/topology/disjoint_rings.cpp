@@ -266,6 +266,17 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
     return parents;
 }
 
+// At its lowest point a simple ring turns the way it runs.
+bool simple_ring_counter_clockwise(const Path64& ring) noexcept {
+    std::size_t i = 0;
+    for (std::size_t k = 1; k < ring.size(); ++k) {
+        if (sweeps_before(ring[k], ring[i])) {
+            i = k;
+        }
+    }
+    return face_orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]) > 0;
+}
+
 // Rings in an order that puts every parent before its children.
 std::vector<std::size_t> parents_first_order(const std::vector<std::size_t>& parents) {
     const std::size_t count = parents.size();
@@ -314,19 +325,6 @@ bool covered(Clipper2Lib::FillRule rule, std::int64_t winding, std::size_t depth
 std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Paths64& rings) {
     DisjointSweep sweep(rings);
     return sweep.run();
-}
-
-bool simple_ring_counter_clockwise(const Path64& ring) noexcept {
-    if (ring.size() < 3) {
-        return false;
-    }
-    std::size_t i = 0;
-    for (std::size_t k = 1; k < ring.size(); ++k) {
-        if (sweeps_before(ring[k], ring[i])) {
-            i = k;
-        }
-    }
-    return face_orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]) > 0;
 }
 
 Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t>& parents, Clipper2Lib::FillRule rule,
@@ -390,25 +388,19 @@ std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::Fill
     return union_disjoint_rings(rings, *parents, rule, kept_parents);
 }
 
-void nest_rings_enclosed_by(const Paths64& rings, const std::vector<std::size_t>& enclosing, FaceNode& root) {
-    std::vector<FaceLoop> loops(rings.size());
-    for (std::size_t r = 0; r < rings.size(); ++r) {
-        loops[r].ring = rings[r];
+bool nest_disjoint_union(const Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root) {
+    std::vector<std::size_t> enclosing;
+    const std::optional<Paths64> united = union_if_disjoint(rings, rule, &enclosing);
+    if (!united) {
+        return false;
+    }
+    std::vector<FaceLoop> loops(united->size());
+    for (std::size_t r = 0; r < united->size(); ++r) {
+        loops[r].ring = (*united)[r];
         loops[r].box = ring_box(loops[r].ring);
         loops[r].area = doubled_area_192(loops[r].ring);
     }
     nest_faces_enclosed_by(std::move(loops), enclosing, root);
-}
-
-bool nest_disjoint_rings(const Paths64& rings, FaceNode& root) {
-    if (rings.size() < kDisjointNestingMinRings) {
-        return false;
-    }
-    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(rings);
-    if (!parents) {
-        return false;
-    }
-    nest_rings_enclosed_by(rings, *parents, root);
     return true;
 }
 

@@ -33,9 +33,6 @@ inline constexpr std::int64_t kMaxDisjointCoordinate = std::int64_t{1} << 61;
 // outside kMaxDisjointCoordinate.
 std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Clipper2Lib::Paths64& rings);
 
-// Whether the ring turns counter-clockwise (y up). The ring must be simple.
-bool simple_ring_counter_clockwise(const Clipper2Lib::Path64& ring) noexcept;
-
 // The rings of a union under `rule` (EvenOdd, NonZero or Positive) of rings that touch nothing,
 // as `parents` nests them: each ring across which coverage changes, turned counter-clockwise
 // where it encloses coverage and clockwise where it bounds a hole, in input order. These are
@@ -50,14 +47,9 @@ Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, con
 std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
                                                       std::vector<std::size_t>* kept_parents = nullptr);
 
-// Appends under `root` the faces of rings that touch nothing, each ring a loop as it stands, with
-// `enclosing` the ring directly enclosing each (as disjoint_ring_parents gives them).
-void nest_rings_enclosed_by(const Clipper2Lib::Paths64& rings, const std::vector<std::size_t>& enclosing,
-                            FaceNode& root);
-
-// For kDisjointNestingMinRings rings or more that touch nothing: appends their faces under `root`
-// as nest_face_rings would (coverage where the winding is positive), without routing them or
-// searching for their containers, and returns true. False, with nothing appended, otherwise.
-bool nest_disjoint_rings(const Clipper2Lib::Paths64& rings, FaceNode& root);
+// For kDisjointNestingMinRings rings or more that touch nothing: appends the faces of their union
+// under `rule` below `root` (what nest_faces gives of the union's rings, up to where each ring
+// starts and the order of siblings) and returns true. False, with nothing appended, otherwise.
+bool nest_disjoint_union(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root);
 
 }  // namespace pavrix_svg_core

@@ -6,6 +6,7 @@
 
 #include "kernel/topology/box_tree.h"
 #include "kernel/topology/canonical_faces.h"
+#include "kernel/topology/disjoint_rings.h"
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/face_nesting.h"
 #include "kernel/topology/original_grid_routing.h"
@@ -65,7 +66,11 @@ std::vector<GridFace> faces_of_tree(FaceNode& root) {
 
 std::vector<GridFace> faces_of_rings(const Paths64& routed, CoverageRule rule) {
     FaceNode root;
-    nest_faces(extract_canonical_faces(routed, rule), root);
+    const Clipper2Lib::FillRule fill_rule =
+        rule == CoverageRule::positive ? Clipper2Lib::FillRule::Positive : Clipper2Lib::FillRule::NonZero;
+    if (!nest_disjoint_union(routed, fill_rule, root)) {
+        nest_faces(extract_canonical_faces(routed, rule), root);
+    }
     return faces_of_tree(root);
 }
 
@@ -203,7 +208,9 @@ RegionFaces project_rings_to_grid(const ProjectedRings& projected) {
     // Routed rings meet only at shared vertices, so the faces of their arrangement are the non-zero
     // union already. A Clipper2 union would drop thin triangles of any length whose short side is
     // below two units, together with the coverage or the hole they stand for.
-    const Paths64 routed = route_original_grid(projected.rings);
+    // Rings that touch nothing meet at no point to route.
+    const Paths64 routed =
+        disjoint_ring_parents(projected.rings) ? projected.rings : route_original_grid(projected.rings);
     RegionFaces faces;
     faces.reserve(projected.regions.size());
     for (const auto& range : projected.regions) {
@@ -216,8 +223,9 @@ RegionFaces canonicalize_grid_rings(const ProjectedRings& projected) {
     RegionFaces faces;
     faces.reserve(projected.regions.size());
     for (const auto& range : projected.regions) {
+        const Paths64 rings = region_rings(projected.rings, range);
         faces.push_back(
-            faces_of_rings(route_original_grid(region_rings(projected.rings, range)), CoverageRule::positive));
+            faces_of_rings(disjoint_ring_parents(rings) ? rings : route_original_grid(rings), CoverageRule::positive));
     }
     return faces;
 }
