@@ -122,11 +122,16 @@ bool append_path_command(VectorPath* path, PathDataState& state, char command, c
         path_quad_to(path, kx, ky, cx, cy);
         break;
     case 'A':
-    case 'a':
+    case 'a': {
+        const float x0 = cx, y0 = cy;
         cx = at_x(v[5]);
         cy = at_y(v[6]);
-        path_arc_to(path, v[0], v[1], v[2] * kDegreesToRadians, v[3] != 0.0f, v[4] != 0.0f, cx, cy);
+        // An arc that ends where it starts is no segment at all, not even a zero-length line (the
+        // written current point decides: an arc's cubics reach its end only within rounding).
+        if (cx != x0 || cy != y0)
+            path_arc_to(path, v[0], v[1], v[2] * kDegreesToRadians, v[3] != 0.0f, v[4] != 0.0f, cx, cy);
         break;
+    }
     case 'Z':
     case 'z':
         if (previous == 'Z' || previous == 'z')

@@ -262,7 +262,12 @@ bool appendExactArc(PaintCommand& command, PaintPoint current, const ExactArcPar
     const double y1 = relative ? arc.y + y0 : arc.y;
     end = PaintPoint{x1, y1};
 
-    if (arc.rx == 0.0 || arc.ry == 0.0 || (x1 == x0 && y1 == y0)) {
+    // An arc onto its own start is left out entirely, before its radii are looked at: even a
+    // zero-length line would paint its caps.
+    if (x1 == x0 && y1 == y0) {
+        return true;
+    }
+    if (arc.rx == 0.0 || arc.ry == 0.0) {
         appendExactLineTo(command, x1, y1);
         return true;
     }

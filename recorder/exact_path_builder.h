@@ -30,10 +30,11 @@ void appendExactLineTo(PaintCommand& command, double x, double y);
 // `command`'s path (usually empty, so the storage simply moves).
 void appendBuiltPath(PaintCommand& command, PaintCommand&& built);
 
-// Appends the arc from `current` as cubics (or a line when degenerate), writes
-// the arc's end point to `end` and raises `errorBound` to a bound on the
-// distance between the cubics and the true arc. False on bad flags or a
-// non-finite mapping; the command may then hold a partial path.
+// Appends the arc from `current` as cubics (a line for a zero radius, nothing
+// when it ends at `current`), writes the arc's end point to `end` and raises
+// `errorBound` to a bound on the distance between the cubics and the true
+// arc. False on bad flags or a non-finite mapping; the command may then hold
+// a partial path.
 bool appendExactArc(PaintCommand& command, PaintPoint current, const ExactArcParameters& arc, bool relative,
                     PaintPoint& end, double& errorBound);
 

@@ -205,6 +205,9 @@ bool parseUrlReference(std::string_view& value, std::string_view& id) noexcept {
         if (close == std::string_view::npos)
             return false;
         found = text.substr(0, close);
+        // White space before the ")" belongs to the url's syntax, not to the id.
+        while (!found.empty() && isSvgWhitespace(found.back()))
+            found.remove_suffix(1);
         text.remove_prefix(close);
     } else if (text.front() == '\'' || text.front() == '"') {
         const char quote = text.front();

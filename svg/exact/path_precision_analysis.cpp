@@ -277,13 +277,14 @@ void PathPrecisionAudit::arc(const VectorPath& path, std::int32_t mark, Vec star
     const double rxf = std::fabs(static_cast<double>(v[0]));
     const double ryf = std::fabs(static_cast<double>(v[1]));
     const double r = std::max(rxf, ryf);
-    bool floatLine = false;
-    forEachNewElement(path, mark, [&floatLine](PathCommand verb, const FloatPoint*, int) {
-        floatLine = floatLine || verb == PathCommand::line_to;
+    bool floatCurve = false;
+    forEachNewElement(path, mark, [&floatCurve](PathCommand verb, const FloatPoint*, int) {
+        floatCurve = floatCurve || verb == PathCommand::cubic_to;
     });
-    if (floatLine) {
-        // The converter drew a straight line (zero radius, or no usable float ellipse): its
-        // direction is judged like a line's, and it cannot stand for a real arc.
+    if (!floatCurve) {
+        // The float path holds a straight line (zero radius, or no usable float ellipse) or
+        // nothing (the arc ends where it starts): judged like a line, whose float length is 0 when
+        // nothing was drawn; neither can stand for a real arc.
         countSegment(judge({endSingle.x - startSingle.x, endSingle.y - startSingle.y},
                            {endExact.x - startExact.x, endExact.y - startExact.y}));
         if (w[0] != 0.0 && w[1] != 0.0 && chord > 0.0)

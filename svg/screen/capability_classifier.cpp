@@ -105,6 +105,31 @@ bool isNoneOrLocalClipReference(std::string_view value) noexcept {
     return i == v.size();  // trailing white space was trimmed
 }
 
+// "none", or one url(#id) as CSS writes it: "url(" without white space before the "(", white
+// space allowed inside the parentheses, and an id that is either quoted or free of white space,
+// quotes and parentheses (anything else makes CSS drop the value).
+bool isNoneOrLocalMarkerReference(std::string_view value) noexcept {
+    const std::string_view v = trimSvgWhitespace(value);
+    if (isKeyword(v, "none"))
+        return true;
+    if (v.size() < 5 || !isKeyword(v.substr(0, 4), "url(") || v.back() != ')')
+        return false;
+    std::string_view target = trimSvgWhitespace(v.substr(4, v.size() - 5));
+    if (!target.empty() && (target.front() == '\'' || target.front() == '"')) {
+        const char quote = target.front();
+        if (target.size() < 2 || target.back() != quote)
+            return false;
+        target = target.substr(1, target.size() - 2);
+        if (target.find(quote) != std::string_view::npos)
+            return false;
+    } else {
+        for (const char c : target)
+            if (isSvgWhitespace(c) || c == '\'' || c == '"' || c == '(' || c == ')')
+                return false;
+    }
+    return target.size() >= 2 && target.front() == '#';
+}
+
 bool isLengthUnit(std::string_view rest) noexcept {
     static constexpr std::array<std::string_view, 9> units{"%"sv,  "px"sv, "pc"sv, "pt"sv, "in"sv,
                                                            "cm"sv, "mm"sv, "em"sv, "ex"sv};
@@ -351,6 +376,9 @@ CapabilityVerdict checkAttributeCapability(std::string_view name, std::string_vi
         return refuse("unsupported_script");
     if (name == "clip-path" && !isNoneOrLocalClipReference(value))
         return refuse("unsupported_clip_path");
+    if ((name == "marker-start" || name == "marker-mid" || name == "marker-end") &&
+        !isNoneOrLocalMarkerReference(value))
+        return refuse("unsupported_property_value");
     if (const KeywordProperty* property = findKeywordProperty(name); property && !isKeywordOf(*property, v))
         return refuse("unsupported_property_value");
     if (name == "pointer-events") {

@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"M0 0 Q 3 3 6 0 T 12 0", true, "M0,0 C2,2 4,2 6,0 C8,-2 10,-2 12,0"},
         ParseCase{"M0 0 T 6 0", true, "M0,0 C0,0 2,0 6,0"}, ParseCase{"M 0 0 A 0 5 0 1 0 10 0", true, "M0,0 L10,0"},
         ParseCase{"M 0 0 A 5 5 0 2 0 10 0", false, "M0,0"}, ParseCase{"M 0 0 A 5 5 0 1 0", false, "M0,0"},
+        // An arc onto its start adds nothing; after a close its start is the subpath's.
+        ParseCase{"M3 4 A5 5 0 0 1 3 4", true, "M3,4"}, ParseCase{"M0 0 l1 1 z a5 5 0 0 1 0 0", true, "M0,0 L1,1 Z0,0"},
         ParseCase{"M1e2 0", true, "M100,0"}, ParseCase{"M1e 0", false, ""}, ParseCase{"M 1. 2", false, ""},
         ParseCase{"M10-5", true, "M10,-5"}, ParseCase{"M0.5.5", true, "M0.5,0.5"},
         ParseCase{"M1,2,L3,4", true, "M1,2 L3,4"}, ParseCase{"M1,,2", false, ""}, ParseCase{"M1 2,", true, "M1,2"},
@@ -85,6 +87,18 @@ TEST(PathData, RelativeArcMovesOnlyTheEndPoint) {
     ASSERT_TRUE(parse_path_data(rel.get(), "M 10 10 a 5 5 0 0 1 10 0", -1));
     ASSERT_TRUE(parse_path_data(abs.get(), "M 10 10 A 5 5 0 0 1 20 10", -1));
     EXPECT_EQ(describe(rel.get()), describe(abs.get()));
+}
+
+// The current point after an arc is its end as written, which the arc's last cubic reaches only
+// within rounding: an arc back onto that written end adds nothing.
+TEST(PathData, ArcOntoTheWrittenEndOfAnArcAddsNothing) {
+    PathHolder once, twice;
+    ASSERT_TRUE(parse_path_data(once.get(), "M0 0 A5 5 0 0 1 7 3", -1));
+    ASSERT_TRUE(parse_path_data(twice.get(), "M0 0 A5 5 0 0 1 7 3 A5 5 0 1 1 7 3", -1));
+    float x = 0.0f, y = 0.0f;
+    path_get_current_point(once.get(), &x, &y);
+    ASSERT_TRUE(x != 7.0f || y != 3.0f);  // the cubics miss (7, 3)
+    EXPECT_EQ(describe(once.get()), describe(twice.get()));
 }
 
 TEST(PathData, AppendsToWhatThePathHolds) {

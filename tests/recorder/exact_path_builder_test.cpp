@@ -68,7 +68,11 @@ TEST(ParsePathDataExactTest, Grammar) {
         {"M0 0 T 6 0", true, {V::move_to, V::cubic_to}, {{0, 0}, {0, 0}, {2, 0}, {6, 0}}},
         {"M1 1 c 1 1 2 2 3 3", true, {V::move_to, V::cubic_to}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
         {"M0 0 A0 5 0 0 1 10 0", true, {V::move_to, V::line_to}, {{0, 0}, {10, 0}}},
-        {"M3 4 A5 5 0 0 1 3 4", true, {V::move_to, V::line_to}, {{3, 4}, {3, 4}}},
+        // An arc onto its start adds nothing, before a zero radius could make it a line; after a
+        // close its start is the subpath's.
+        {"M3 4 A5 5 0 0 1 3 4", true, {V::move_to}, {{3, 4}}},
+        {"M3 4 A0 0 0 0 1 3 4", true, {V::move_to}, {{3, 4}}},
+        {"M0 0 l1 1 z a5 5 0 0 1 0 0", true, {V::move_to, V::line_to, V::close}, {{0, 0}, {1, 1}}},
         {"M 1e-400 0", true, {V::move_to}, {{0, 0}}},
         {"", false, {}, {}},
         {" ,, ", false, {}, {}},

@@ -389,8 +389,7 @@ TEST_P(UrlReferenceTest, Parse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntax, UrlReferenceTest,
-                         testing::Values(UrlCase{"url(#a)", true, "a", ""},
-                                         UrlCase{"url( #a ) red", true, "a ", " red"},
+                         testing::Values(UrlCase{"url(#a)", true, "a", ""}, UrlCase{"url( #a ) red", true, "a", " red"},
                                          UrlCase{"url ( '#a' )", true, "a", ""},
                                          UrlCase{"url(\"#a b\")x", true, "a b", "x"},
                                          UrlCase{"url('#a\")", false, "", ""}, UrlCase{"url(a)", false, "", ""},

@@ -207,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 16777217 + 1 is 16777218 in double but 16777216 in float: only the float path holds the
                       // arc (its h segment has no float length either).
                       ArcCase{"M16777217 0 h1 A 5 5 0 1 1 16777218 0", true, false, true},
-                      ArcCase{"M0.1 0 A 5 5 0 1 1 0.1 0", false, false, false}));
+                      ArcCase{"M0.1 0 A 5 5 0 1 1 0.1 0", false, false, false},
+                      // Both paths leave out the second arc, although the first one's float cubics
+                      // miss its written end.
+                      ArcCase{"M0 0 A5 5 0 0 1 7 3 A5 5 0 1 1 7 3", false, false, false}));
 
 TEST(PathPrecision, LongPathStaysBounded) {
     std::string text = "M0 0";
