@@ -1,6 +1,8 @@
 #include "kernel/topology/disjoint_rings.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -19,22 +21,53 @@ bool sweeps_before(const Point64& p, const Point64& q) noexcept {
     return p.y != q.y ? p.y < q.y : p.x < q.x;
 }
 
+// An edge as the sweep holds it, its geometry beside its place so that ordering it touches no
+// other memory.
 struct SweepEdge {
     Point64 lower;  // the end the sweep meets first
     Point64 upper;
-    std::size_t ring = 0;
-    std::size_t index = 0;  // the edge from point `index` to the next one of its ring
-    bool downward = false;  // the ring runs from `upper` to `lower`
+    std::uint32_t ring = 0;
+    std::uint32_t index = 0;      // the edge from point `index` to the next one of its ring
+    std::uint32_t ring_size = 0;  // the ring's point count
+    bool down = false;            // the ring runs from `upper` to `lower`
 };
 
+SweepEdge make_edge(const Point64& from, const Point64& to, std::uint32_t ring, std::uint32_t index,
+                    std::uint32_t ring_size) noexcept {
+    const bool down = sweeps_before(to, from);
+    return SweepEdge{down ? to : from, down ? from : to, ring, index, ring_size, down};
+}
+
+// A ring's point with both its edges, so that events read no ring's memory.
 struct SweepVertex {
-    Point64 point;
-    std::size_t ring = 0;
-    std::size_t index = 0;
+    SweepEdge before;           // from the previous point
+    SweepEdge after;            // to the next point
+    std::uint32_t edge_id = 0;  // id of `after`; `before` is the previous id of the ring
+    std::uint32_t ring_first = 0;
+
+    const Point64& point() const noexcept { return before.down ? before.lower : before.upper; }
 };
 
-int cross_sign(const Point64& a, const Point64& b) noexcept {
-    return Arithmetic::sign(Arithmetic::cross(a.x, a.y, b.x, b.y));
+// Sign of u x v, settled in double arithmetic where the result clears its rounding bound (each
+// conversion and product rounds by half an ulp, the difference once more: less than 2^-50 of
+// the products' magnitudes in all), exactly otherwise.
+int cross_sign(const Point64& u, const Point64& v) noexcept {
+    const double left = static_cast<double>(u.x) * static_cast<double>(v.y);
+    const double right = static_cast<double>(u.y) * static_cast<double>(v.x);
+    const double difference = left - right;
+    const double bound = 0x1p-50 * (std::fabs(left) + std::fabs(right));
+    if (difference > bound) {
+        return 1;
+    }
+    if (difference < -bound) {
+        return -1;
+    }
+    return Arithmetic::sign(Arithmetic::cross(u.x, u.y, v.x, v.y));
+}
+
+// Sign of (b - a) x (c - a); coordinate differences are exact inside kMaxDisjointCoordinate.
+int orientation(const Point64& a, const Point64& b, const Point64& c) noexcept {
+    return cross_sign(Point64(b.x - a.x, b.y - a.y), Point64(c.x - a.x, c.y - a.y));
 }
 
 Point64 direction(const SweepEdge& edge) noexcept {
@@ -48,10 +81,10 @@ bool within_box(const Point64& p, const Point64& a, const Point64& b) noexcept {
 
 // Whether two segments share any point.
 bool segments_meet(const Point64& p1, const Point64& p2, const Point64& q1, const Point64& q2) noexcept {
-    const int o1 = face_orientation(p1, p2, q1);
-    const int o2 = face_orientation(p1, p2, q2);
-    const int o3 = face_orientation(q1, q2, p1);
-    const int o4 = face_orientation(q1, q2, p2);
+    const int o1 = orientation(p1, p2, q1);
+    const int o2 = orientation(p1, p2, q2);
+    const int o3 = orientation(q1, q2, p1);
+    const int o4 = orientation(q1, q2, p2);
     if (o1 * o2 < 0 && o3 * o4 < 0) {
         return true;
     }
@@ -71,67 +104,45 @@ private:
     // sweep.
     struct StatusOrder {
         DisjointSweep* sweep;
-        bool operator()(std::size_t a, std::size_t b) const noexcept {
-            if (a == b) {
-                return false;
+        bool operator()(const SweepEdge& a, const SweepEdge& b) const noexcept {
+            const SweepEdge& inserting = *sweep->inserting_;
+            if (a.ring == inserting.ring && a.index == inserting.index) {
+                return sweep->side_of_inserted(b) < 0;
             }
-            if (a == sweep->inserting_) {
-                const int side = sweep->side_of_inserted(b);
-                return side < 0;
+            if (b.ring == inserting.ring && b.index == inserting.index) {
+                return sweep->side_of_inserted(a) > 0;
             }
-            if (b == sweep->inserting_) {
-                const int side = sweep->side_of_inserted(a);
-                return side > 0;
-            }
-            sweep->contact_ = true;  // never reached: existing edges are not compared
+            sweep->contact_ = true;  // never reached: edges in place are not compared
             return false;
         }
     };
-    using Status = std::set<std::size_t, StatusOrder>;
+    using Status = std::set<SweepEdge, StatusOrder>;
 
-    std::size_t edge_id(std::size_t ring, std::size_t index) const noexcept { return ring_first_[ring] + index; }
-    std::size_t previous_edge(const SweepVertex& vertex) const noexcept {
-        const std::size_t count = rings_[vertex.ring].size();
-        return edge_id(vertex.ring, vertex.index == 0 ? count - 1 : vertex.index - 1);
-    }
-    bool ring_neighbours(const SweepEdge& a, const SweepEdge& b) const noexcept;
-    bool edges_meet(std::size_t a, std::size_t b) const noexcept;
-    int side_of_inserted(std::size_t existing) noexcept;
-    bool insert(std::size_t edge);
-    bool remove(std::size_t edge);
-    bool check_neighbours(Status::iterator position);
+    bool edges_meet(const SweepEdge& a, const SweepEdge& b) const noexcept;
+    int side_of_inserted(const SweepEdge& existing) noexcept;
+    bool insert(const SweepEdge& edge, std::size_t id);
+    bool remove(std::size_t id);
 
     const Paths64& rings_;
-    std::vector<std::size_t> ring_first_;
-    std::vector<SweepEdge> edges_;
     Status status_;
-    std::vector<Status::iterator> handles_;
-    std::size_t inserting_ = static_cast<std::size_t>(-1);
+    std::vector<Status::iterator> handles_;  // by edge id
+    const SweepEdge* inserting_ = nullptr;
     bool contact_ = false;
 };
 
-bool DisjointSweep::ring_neighbours(const SweepEdge& a, const SweepEdge& b) const noexcept {
-    if (a.ring != b.ring) {
-        return false;
-    }
-    const std::size_t count = rings_[a.ring].size();
-    return (a.index + 1) % count == b.index || (b.index + 1) % count == a.index;
-}
-
-bool DisjointSweep::edges_meet(std::size_t a, std::size_t b) const noexcept {
-    const SweepEdge& first = edges_[a];
-    const SweepEdge& second = edges_[b];
-    if (!ring_neighbours(first, second)) {
-        return segments_meet(first.lower, first.upper, second.lower, second.upper);
+bool DisjointSweep::edges_meet(const SweepEdge& a, const SweepEdge& b) const noexcept {
+    const std::size_t count = a.ring_size;
+    const bool consecutive = a.ring == b.ring && ((a.index + 1) % count == b.index || (b.index + 1) % count == a.index);
+    if (!consecutive) {
+        return segments_meet(a.lower, a.upper, b.lower, b.upper);
     }
     // Consecutive edges share one vertex; they meet elsewhere only by folding back along it.
-    const Path64& ring = rings_[first.ring];
-    const std::size_t count = ring.size();
-    const std::size_t later = (first.index + 1) % count == second.index ? second.index : first.index;
+    const Path64& ring = rings_[a.ring];
+    const std::size_t later = (a.index + 1) % count == b.index ? b.index : a.index;
     const Point64& shared = ring[later];
     const Point64& before = ring[later == 0 ? count - 1 : later - 1];
     const Point64& after = ring[(later + 1) % count];
-    if (face_orientation(shared, before, after) != 0) {
+    if (orientation(shared, before, after) != 0) {
         return false;
     }
     return Arithmetic::sign(
@@ -140,16 +151,15 @@ bool DisjointSweep::edges_meet(std::size_t a, std::size_t b) const noexcept {
 
 // -1 when the edge being inserted (it starts at the current event) lies left of `existing`
 // along the row just above the event, +1 right of it, 0 when they touch.
-int DisjointSweep::side_of_inserted(std::size_t existing) noexcept {
-    const SweepEdge& inserted = edges_[inserting_];
-    const SweepEdge& other = edges_[existing];
+int DisjointSweep::side_of_inserted(const SweepEdge& existing) noexcept {
+    const SweepEdge& inserted = *inserting_;
     const Point64& event = inserted.lower;
     int side = 0;
-    if (other.lower == event) {
+    if (existing.lower == event) {
         // Both leave the event: the one turned counter-clockwise from the other lies left.
-        side = -cross_sign(direction(other), direction(inserted));
-    } else if (other.lower.y != other.upper.y) {
-        side = -face_orientation(other.lower, other.upper, event);
+        side = -cross_sign(direction(existing), direction(inserted));
+    } else if (existing.lower.y != existing.upper.y) {
+        side = -orientation(existing.lower, existing.upper, event);
     }
     // A row edge still open at the event runs through it.
     if (side == 0) {
@@ -158,7 +168,14 @@ int DisjointSweep::side_of_inserted(std::size_t existing) noexcept {
     return side;
 }
 
-bool DisjointSweep::check_neighbours(Status::iterator position) {
+bool DisjointSweep::insert(const SweepEdge& edge, std::size_t id) {
+    inserting_ = &edge;
+    const auto [position, inserted] = status_.insert(edge);
+    inserting_ = nullptr;
+    if (contact_ || !inserted) {
+        return false;
+    }
+    handles_[id] = position;
     if (position != status_.begin() && edges_meet(*std::prev(position), *position)) {
         return false;
     }
@@ -166,59 +183,51 @@ bool DisjointSweep::check_neighbours(Status::iterator position) {
     return next == status_.end() || !edges_meet(*position, *next);
 }
 
-bool DisjointSweep::insert(std::size_t edge) {
-    inserting_ = edge;
-    const auto [position, inserted] = status_.insert(edge);
-    inserting_ = static_cast<std::size_t>(-1);
-    if (contact_ || !inserted) {
-        return false;
-    }
-    handles_[edge] = position;
-    return check_neighbours(position);
-}
-
-bool DisjointSweep::remove(std::size_t edge) {
-    const auto position = handles_[edge];
-    const auto next = status_.erase(position);
+bool DisjointSweep::remove(std::size_t id) {
+    const auto next = status_.erase(handles_[id]);
     return next == status_.begin() || next == status_.end() || !edges_meet(*std::prev(next), *next);
 }
 
 std::optional<std::vector<std::size_t>> DisjointSweep::run() {
     const std::size_t ring_count = rings_.size();
-    ring_first_.reserve(ring_count);
     std::size_t total = 0;
     for (const Path64& ring : rings_) {
         if (ring.size() < 3) {
             return std::nullopt;
         }
-        ring_first_.push_back(total);
         total += ring.size();
     }
-    edges_.reserve(total);
+    // Ring and point indexes are held in 32 bits; the budget keeps lowered points far below.
+    if (ring_count > UINT32_MAX || total > UINT32_MAX) {
+        return std::nullopt;
+    }
     std::vector<SweepVertex> vertices;
     vertices.reserve(total);
-    std::vector<std::size_t> lowest(ring_count, 0);
-    for (std::size_t r = 0; r < ring_count; ++r) {
+    std::vector<std::uint32_t> lowest(ring_count, 0);
+    std::uint32_t first = 0;
+    for (std::uint32_t r = 0; r < ring_count; ++r) {
         const Path64& ring = rings_[r];
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            const Point64& from = ring[i];
-            const Point64& to = ring[(i + 1) % ring.size()];
-            if (from.x <= -kMaxDisjointCoordinate || from.x >= kMaxDisjointCoordinate ||
-                from.y <= -kMaxDisjointCoordinate || from.y >= kMaxDisjointCoordinate) {
+        const auto size = static_cast<std::uint32_t>(ring.size());
+        for (std::uint32_t i = 0; i < size; ++i) {
+            const Point64& point = ring[i];
+            if (point.x <= -kMaxDisjointCoordinate || point.x >= kMaxDisjointCoordinate ||
+                point.y <= -kMaxDisjointCoordinate || point.y >= kMaxDisjointCoordinate) {
                 return std::nullopt;
             }
-            const bool down = sweeps_before(to, from);
-            edges_.push_back(SweepEdge{down ? to : from, down ? from : to, r, i, down});
-            vertices.push_back(SweepVertex{from, r, i});
-            if (sweeps_before(from, ring[lowest[r]])) {
+            const std::uint32_t previous = i == 0 ? size - 1 : i - 1;
+            const std::uint32_t next = i + 1 == size ? 0 : i + 1;
+            vertices.push_back(SweepVertex{make_edge(ring[previous], point, r, previous, size),
+                                           make_edge(point, ring[next], r, i, size), first + i, first});
+            if (sweeps_before(point, ring[lowest[r]])) {
                 lowest[r] = i;
             }
         }
+        first += size;
     }
     std::sort(vertices.begin(), vertices.end(),
-              [](const SweepVertex& a, const SweepVertex& b) { return sweeps_before(a.point, b.point); });
+              [](const SweepVertex& a, const SweepVertex& b) { return sweeps_before(a.point(), b.point()); });
     for (std::size_t k = 1; k < vertices.size(); ++k) {
-        if (vertices[k].point == vertices[k - 1].point) {
+        if (vertices[k].point() == vertices[k - 1].point()) {
             return std::nullopt;  // a repeated point: rings touch, or one meets itself
         }
     }
@@ -228,7 +237,7 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
     for (std::size_t r = 0; r < ring_count; ++r) {
         const Path64& ring = rings_[r];
         const std::size_t i = lowest[r];
-        const int turn = face_orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]);
+        const int turn = orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]);
         if (turn == 0) {
             return std::nullopt;  // folds back at its lowest point
         }
@@ -238,30 +247,33 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
     handles_.resize(total);
     std::vector<std::size_t> parents(ring_count, kNoParentRing);
     for (const SweepVertex& vertex : vertices) {
-        const std::size_t edges[2] = {previous_edge(vertex), edge_id(vertex.ring, vertex.index)};
-        for (const std::size_t edge : edges) {
-            if (edges_[edge].upper == vertex.point && !remove(edge)) {
+        const Point64& point = vertex.point();
+        const SweepEdge* edges[2] = {&vertex.before, &vertex.after};
+        const std::size_t ids[2] = {vertex.before.index + std::size_t{vertex.ring_first}, vertex.edge_id};
+        for (int k = 0; k < 2; ++k) {
+            if (edges[k]->upper == point && !remove(ids[k])) {
                 return std::nullopt;
             }
         }
-        for (const std::size_t edge : edges) {
-            if (edges_[edge].lower == vertex.point && !insert(edge)) {
+        for (int k = 0; k < 2; ++k) {
+            if (edges[k]->lower == point && !insert(*edges[k], ids[k])) {
                 return std::nullopt;
             }
         }
-        if (vertex.index != lowest[vertex.ring]) {
+        const std::uint32_t ring = vertex.after.ring;
+        if (vertex.after.index != lowest[ring]) {
             continue;
         }
         // The ring's lowest point: the nearest edge to its left, of another ring, tells whether
         // the ring lies inside that ring or beside it.
-        const bool second_left = cross_sign(direction(edges_[edges[0]]), direction(edges_[edges[1]])) > 0;
-        const auto leftmost = handles_[edges[second_left ? 1 : 0]];
+        const bool after_left = cross_sign(direction(vertex.before), direction(vertex.after)) > 0;
+        const auto leftmost = handles_[ids[after_left ? 1 : 0]];
         if (leftmost == status_.begin()) {
             continue;
         }
-        const SweepEdge& beside = edges_[*std::prev(leftmost)];
-        const bool inside = beside.downward == counter_clockwise[beside.ring];
-        parents[vertex.ring] = inside ? beside.ring : parents[beside.ring];
+        const SweepEdge& beside = *std::prev(leftmost);
+        const bool inside = beside.down == counter_clockwise[beside.ring];
+        parents[ring] = inside ? beside.ring : parents[beside.ring];
     }
     return parents;
 }
@@ -274,7 +286,7 @@ bool simple_ring_counter_clockwise(const Path64& ring) noexcept {
             i = k;
         }
     }
-    return face_orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]) > 0;
+    return orientation(ring[i == 0 ? ring.size() - 1 : i - 1], ring[i], ring[(i + 1) % ring.size()]) > 0;
 }
 
 // Rings in an order that puts every parent before its children.
@@ -327,13 +339,17 @@ std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Paths64& rin
     return sweep.run();
 }
 
-Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t>& parents, Clipper2Lib::FillRule rule,
-                             std::vector<std::size_t>* kept_parents) {
+namespace {
+
+// The winding each ring adds inside it and the rings it stands for (for even-odd depth).
+struct RingWeights {
+    std::vector<std::int64_t> winding;
+    std::vector<std::size_t> copies;
+};
+
+Paths64 union_weighted_rings(const Paths64& rings, const std::vector<std::size_t>& parents, const RingWeights& weights,
+                             Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents) {
     const std::size_t count = rings.size();
-    std::vector<bool> counter_clockwise(count, false);
-    for (std::size_t r = 0; r < count; ++r) {
-        counter_clockwise[r] = simple_ring_counter_clockwise(rings[r]);
-    }
     std::vector<std::int64_t> winding(count, 0);  // inside each ring
     std::vector<std::size_t> depth(count, 0);
     std::vector<bool> covered_inside(count, false);
@@ -343,8 +359,8 @@ Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t
     for (const std::size_t r : parents_first_order(parents)) {
         const std::size_t parent = parents[r];
         const bool top = parent == kNoParentRing;
-        winding[r] = (top ? 0 : winding[parent]) + (counter_clockwise[r] ? 1 : -1);
-        depth[r] = (top ? 0 : depth[parent]) + 1;
+        winding[r] = (top ? 0 : winding[parent]) + weights.winding[r];
+        depth[r] = (top ? 0 : depth[parent]) + weights.copies[r];
         covered_inside[r] = covered(rule, winding[r], depth[r]);
         kept[r] = covered_inside[r] != (!top && covered_inside[parent]);
         const std::size_t enclosing = top ? kNoParentRing : kept_enclosing[parent];
@@ -358,7 +374,7 @@ Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t
         }
         output_index[r] = united.size();
         united.push_back(rings[r]);
-        if (counter_clockwise[r] != covered_inside[r]) {
+        if (simple_ring_counter_clockwise(rings[r]) != covered_inside[r]) {
             std::reverse(united.back().begin(), united.back().end());
         }
     }
@@ -376,16 +392,137 @@ Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t
     return united;
 }
 
+// Where the ring, read from its least point in the direction of its smaller neighbour, starts
+// and which way it runs: copies of one ring read alike whichever way and wherever they start.
+struct RingReading {
+    std::size_t start = 0;
+    bool forward = true;
+};
+
+RingReading canonical_reading(const Path64& ring) noexcept {
+    const std::size_t n = ring.size();
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (sweeps_before(ring[k], ring[start])) {
+            start = k;
+        }
+    }
+    return RingReading{start, !sweeps_before(ring[start == 0 ? n - 1 : start - 1], ring[(start + 1) % n])};
+}
+
+const Point64& read_point(const Path64& ring, const RingReading& reading, std::size_t k) noexcept {
+    const std::size_t n = ring.size();
+    return ring[reading.forward ? (reading.start + k) % n : (reading.start + n - k % n) % n];
+}
+
+bool same_ring(const Path64& a, const RingReading& ra, const Path64& b, const RingReading& rb) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (read_point(a, ra, k) != read_point(b, rb, k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint64_t ring_hash(const Path64& ring, const RingReading& reading) noexcept {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        const Point64& point = read_point(ring, reading, k);
+        for (const std::int64_t value : {point.x, point.y}) {
+            hash = (hash ^ static_cast<std::uint64_t>(value)) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// Each ring once, with the windings of its copies: rings cut to one rectangle (paint clipped
+// around the viewport) become that rectangle, and copies would otherwise touch.
+Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
+    const std::size_t count = rings.size();
+    std::vector<RingReading> readings(count);
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        readings[r] = canonical_reading(rings[r]);
+        keys[r] = {ring_hash(rings[r], readings[r]), r};
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> copy_of(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        copy_of[r] = r;
+    }
+    std::vector<std::size_t> representatives;  // of the rings sharing one hash
+    for (std::size_t k = 0; k < count;) {
+        std::size_t end = k + 1;
+        while (end < count && keys[end].first == keys[k].first) {
+            ++end;
+        }
+        representatives.clear();
+        for (std::size_t i = k; i < end; ++i) {
+            const std::size_t a = keys[i].second;
+            const auto same = std::find_if(representatives.begin(), representatives.end(), [&](std::size_t b) {
+                return same_ring(rings[a], readings[a], rings[b], readings[b]);
+            });
+            if (same == representatives.end()) {
+                representatives.push_back(a);
+            } else {
+                copy_of[a] = *same;  // keys run in input order within a hash: the first copy stands
+            }
+        }
+        k = end;
+    }
+    Paths64 distinct;
+    std::vector<std::size_t> slot(count, kNoParentRing);
+    weights.winding.clear();
+    weights.copies.clear();
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::size_t first = copy_of[r];
+        if (first == r) {
+            slot[r] = distinct.size();
+            distinct.push_back(rings[r]);
+            weights.winding.push_back(0);
+            weights.copies.push_back(0);
+        }
+        const std::size_t s = slot[first];
+        // Rings with three or more points that read alike but run apart are reversed copies.
+        const bool reversed = readings[r].forward != readings[first].forward;
+        const bool ccw = simple_ring_counter_clockwise(distinct[s]);
+        weights.winding[s] += (ccw != reversed) ? 1 : -1;
+        ++weights.copies[s];
+    }
+    return distinct;
+}
+
+}  // namespace
+
+Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t>& parents, Clipper2Lib::FillRule rule,
+                             std::vector<std::size_t>* kept_parents) {
+    RingWeights weights;
+    weights.copies.assign(rings.size(), 1);
+    weights.winding.resize(rings.size());
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        weights.winding[r] = simple_ring_counter_clockwise(rings[r]) ? 1 : -1;
+    }
+    return union_weighted_rings(rings, parents, weights, rule, kept_parents);
+}
+
 std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::FillRule rule,
                                          std::vector<std::size_t>* kept_parents) {
     if (rings.size() < kDisjointNestingMinRings) {
         return std::nullopt;
     }
-    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(rings);
+    if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {
+        return std::nullopt;
+    }
+    RingWeights weights;
+    const Paths64 distinct = distinct_rings(rings, weights);
+    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(distinct);
     if (!parents) {
         return std::nullopt;
     }
-    return union_disjoint_rings(rings, *parents, rule, kept_parents);
+    return union_weighted_rings(distinct, *parents, weights, rule, kept_parents);
 }
 
 bool nest_disjoint_union(const Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root) {
