@@ -224,6 +224,32 @@ TEST_P(RandomDisjointRings, VerdictNestingAndUnionAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomDisjointRings, ::testing::Range(0, 300));
 
+// Copies of a ring, either way round and started anywhere, stand once with their windings.
+TEST(UnionIfDisjoint, CopiesOfOneRingMatchClipper) {
+    for (const FillRule rule : {FillRule::EvenOdd, FillRule::NonZero, FillRule::Positive}) {
+        for (int reversed_copies = 0; reversed_copies <= 3; ++reversed_copies) {
+            Paths64 rings;
+            for (std::int64_t s = 1; s <= 70; ++s) {
+                rings.push_back(square(-s, -s, 2 * s, s % 3 != 0));
+            }
+            for (int copy = 0; copy < 3; ++copy) {
+                Path64 ring = square(-100, -100, 200, copy >= reversed_copies);
+                std::rotate(ring.begin(), ring.begin() + copy, ring.end());
+                rings.push_back(ring);
+                rings.push_back(square(-50, -50, 100, copy % 2 == 0));
+            }
+            Clipper2Lib::Clipper64 clipper;
+            clipper.AddSubject(rings);
+            Paths64 expected;
+            ASSERT_TRUE(clipper.Execute(Clipper2Lib::ClipType::Union, rule, expected));
+            const std::optional<Paths64> united = union_if_disjoint(rings, rule);
+            ASSERT_TRUE(united.has_value());
+            EXPECT_EQ(normalized(*united), normalized(expected))
+                << "rule " << static_cast<int>(rule) << ", reversed " << reversed_copies;
+        }
+    }
+}
+
 TEST(DisjointRingParents, HundredThousandNestedSquaresDoNotRecurse) {
     Paths64 rings;
     for (std::int64_t s = 1; s <= 100000; ++s) {
