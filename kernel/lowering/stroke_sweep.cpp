@@ -41,6 +41,12 @@ constexpr double kBreakingSine = 0.75;
 constexpr double kSamePenShare = 1e-6;
 // Share of a step's error its quarter pens may miss their chords by (see quarters_follow).
 constexpr double kQuarterErrorShare = 0.75;
+// A pen's ends are evaluated within about 3 ulps of the stretch's largest coordinate (the Bernstein sum
+// within 2.5, the half width's offset one more rounding), so a step test, one pen against the chords of
+// two others, may misjudge a step by 6 ulps. With the sweep's error at this many ulps or more, every step
+// that follows within 3/8 of it passes and bisection ends as in exact arithmetic; near one ulp, steps fail
+// however short they are and each bisects to kMaxSweepDepth (2^24 pens a stretch).
+constexpr double kSweepResolutionUlps = 16.0;
 
 // A point where a ring breaks a pen's edge, by its offset along the pen's normal.
 struct Mark {
@@ -61,6 +67,16 @@ struct Link {
     bool join = false;
     PaintPoint incoming, outgoing;  // the join's true tangents
 };
+
+// Before any pen of `stretch` is placed: StrokeInputPrecisionError "stroke_sweep_precision" when `error`
+// lies below what the stretch's coordinates resolve (see kSweepResolutionUlps).
+void require_sweep_resolution(const StrokeStretch& stretch, double half_width, double error) {
+    double largest = 0.0;
+    for (const PaintPoint& point : stretch.points)
+        largest = std::max({largest, std::fabs(point.x), std::fabs(point.y)});
+    if (!(error >= kSweepResolutionUlps * ulp_of(largest + half_width)))
+        throw StrokeInputPrecisionError("stroke_sweep_precision");
+}
 
 class PenSweep {
 public:
@@ -746,6 +762,10 @@ SweptPiece sweep_piece(const ExactPiece& piece, const PaintStrokeStyle& style, d
         }
     }
 
+    for (const Operation& operation : operations) {
+        if (operation.kind == Kind::own)
+            require_sweep_resolution(stretches[operation.stretch], h, operation.error);
+    }
     PenSweep sweep(style, arc_error, budget, result.rings);
     ExactPiece body;
     bool body_open = false;
