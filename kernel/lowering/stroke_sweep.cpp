@@ -133,6 +133,8 @@ public:
                 }
                 stack.pop_back();
             } else {
+                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
+                charge_lowered_points(budget_, 2);
                 const int depth = stack.back().depth + 1;
                 stack.push_back(Pending{middle, std::move(mid), depth});
             }
@@ -277,6 +279,10 @@ private:
         const Pen& head = pens_[first];
         const Pen& tail = pens_[(last + 1) % n];
         const double tail_frame = frames[last + 1 - first];
+        // Room for the ring(s) before they are built: both pens' edges and two points for each pen between.
+        const std::uint64_t edges = checked_size_sum(head.marks.size(), tail.marks.size());
+        require_budget_room(budget_, BudgetCounter::lowered_points,
+                            checked_size_product(2, checked_size_sum(edges, checked_size_product(2, last - first))));
         std::vector<PaintPoint> ring;
         if (crossings[first].first == kNoCrossing) {
             append_edge(ring, head, 1.0, -h, h);
@@ -386,8 +392,17 @@ private:
         return true;
     }
 
+    // What a placed pen holds by the time finish builds rings from it: its link to the next pen, that step's
+    // crossing, its frame in a run, and at most four marks (its two ends, and one for each neighbouring step,
+    // a crossing or a join's centre, or a cap).
+    static constexpr std::uint64_t kPenPoints =
+        (sizeof(Pen) + 4 * sizeof(Mark) + sizeof(Link) + sizeof(std::pair<double, double>) + sizeof(double) +
+         sizeof(PaintPoint) - 1) /
+        sizeof(PaintPoint);
+
+    // Charged with all it will hold, in points' worth of memory, before it is placed.
     void push_pen(Pen&& pen) {
-        charge_lowered_points(budget_, 2);
+        charge_lowered_points(budget_, kPenPoints);
         pens_.push_back(std::move(pen));
     }
 
