@@ -41,6 +41,12 @@ constexpr double kBreakingSine = 0.75;
 constexpr double kSamePenShare = 1e-6;
 // Share of a step's error its quarter pens may miss their chords by (see quarters_follow).
 constexpr double kQuarterErrorShare = 0.75;
+// A pen's ends are evaluated within about 3 ulps of the stretch's largest coordinate (the Bernstein sum
+// within 2.5, the half width's offset one more rounding), so a step test, one pen against the chords of
+// two others, may misjudge a step by 6 ulps. With the sweep's error at this many ulps or more, every step
+// that follows within 3/8 of it passes and bisection ends as in exact arithmetic; near one ulp, steps fail
+// however short they are and each bisects to kMaxSweepDepth (2^24 pens a stretch).
+constexpr double kSweepResolutionUlps = 16.0;
 
 // A point where a ring breaks a pen's edge, by its offset along the pen's normal.
 struct Mark {
@@ -61,6 +67,16 @@ struct Link {
     bool join = false;
     PaintPoint incoming, outgoing;  // the join's true tangents
 };
+
+// Before any pen of `stretch` is placed: StrokeInputPrecisionError "stroke_sweep_precision" when `error`
+// lies below what the stretch's coordinates resolve (see kSweepResolutionUlps).
+void require_sweep_resolution(const StrokeStretch& stretch, double half_width, double error) {
+    double largest = 0.0;
+    for (const PaintPoint& point : stretch.points)
+        largest = std::max({largest, std::fabs(point.x), std::fabs(point.y)});
+    if (!(error >= kSweepResolutionUlps * ulp_of(largest + half_width)))
+        throw StrokeInputPrecisionError("stroke_sweep_precision");
+}
 
 class PenSweep {
 public:
@@ -117,6 +133,8 @@ public:
                 }
                 stack.pop_back();
             } else {
+                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
+                charge_lowered_points(budget_, 2);
                 const int depth = stack.back().depth + 1;
                 stack.push_back(Pending{middle, std::move(mid), depth});
             }
@@ -261,6 +279,10 @@ private:
         const Pen& head = pens_[first];
         const Pen& tail = pens_[(last + 1) % n];
         const double tail_frame = frames[last + 1 - first];
+        // Room for the ring(s) before they are built: both pens' edges and two points for each pen between.
+        const std::uint64_t edges = checked_size_sum(head.marks.size(), tail.marks.size());
+        require_budget_room(budget_, BudgetCounter::lowered_points,
+                            checked_size_product(2, checked_size_sum(edges, checked_size_product(2, last - first))));
         std::vector<PaintPoint> ring;
         if (crossings[first].first == kNoCrossing) {
             append_edge(ring, head, 1.0, -h, h);
@@ -370,8 +392,17 @@ private:
         return true;
     }
 
+    // What a placed pen holds by the time finish builds rings from it: its link to the next pen, that step's
+    // crossing, its frame in a run, and at most four marks (its two ends, and one for each neighbouring step,
+    // a crossing or a join's centre, or a cap).
+    static constexpr std::uint64_t kPenPoints =
+        (sizeof(Pen) + 4 * sizeof(Mark) + sizeof(Link) + sizeof(std::pair<double, double>) + sizeof(double) +
+         sizeof(PaintPoint) - 1) /
+        sizeof(PaintPoint);
+
+    // Charged with all it will hold, in points' worth of memory, before it is placed.
     void push_pen(Pen&& pen) {
-        charge_lowered_points(budget_, 2);
+        charge_lowered_points(budget_, kPenPoints);
         pens_.push_back(std::move(pen));
     }
 
@@ -746,6 +777,10 @@ SweptPiece sweep_piece(const ExactPiece& piece, const PaintStrokeStyle& style, d
         }
     }
 
+    for (const Operation& operation : operations) {
+        if (operation.kind == Kind::own)
+            require_sweep_resolution(stretches[operation.stretch], h, operation.error);
+    }
     PenSweep sweep(style, arc_error, budget, result.rings);
     ExactPiece body;
     bool body_open = false;

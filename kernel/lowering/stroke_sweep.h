@@ -30,7 +30,9 @@ struct SweptPiece {
 
 // Splits `piece` (at least one stretch) between the offsetter and the pen's sweep. `error` bounds the
 // sweep's chords (path units), `arc_error` round joins' and caps', `margin` how far swept ends reach
-// over the offset ones (more than the offsetter's own end moves).
+// over the offset ones (more than the offsetter's own end moves). StrokeInputPrecisionError
+// "stroke_sweep_precision", before any pen is placed, where the coordinates of a stretch to be swept are too
+// coarse to place pens within its error.
 SweptPiece sweep_piece(const ExactPiece& piece, const PaintStrokeStyle& style, double error, double arc_error,
                        double margin, ComplexityBudget& budget);
 

@@ -107,6 +107,31 @@ def nested_clipped_groups(depth):
     return svg(clips + groups + '<rect width="100" height="100"/>' + "</g>" * depth)
 
 
+# The path data after the first point of a fuzzed stroke of 34 cubics, whose pen is swept round its bends.
+FUZZED_STROKE_PATH = (
+    "177.13c-1.9333,1.9317-5.9542,7.7267-3.7625,9.9804-8.3708,25.113,13.975,43.871,27.046,70.83,10.304"
+    ",21.249,9.0167,54.733-7.0833,75.982-5.5083,7.2683-3.8625,9.3367-10.946,16.742-2.7167,2.8408-5.7958"
+    ",6.4392-4.8292,16.742,4.5083-1.61,10.946,2.5758,12.233,6.1171,3.2208-1.6096,7.7292-0.96584,9.3375"
+    ",0.96583,5.4708-2.5754,9.9792-1.2879,14.808,3.8638,4.1875-0.64416,8.6958,0,12.879,4.5071,2.2595"
+    ",5.475-9.9804,10.625-7.7267-1.6083-7.7271,5.475-13.523,12.238-11.269,742-2.7167,2.8408-5.7958,6.4392"
+    "-4.8292,16.742,4.508392,14.808,2.2538,3.8667,1.7708,10.95-0.96583,14.008-1.2879,6.275-6.1171,8.5292"
+    "-12.395,5.7917,3.5417-2.25,4.8292-6.275,4.6683-9.6583-2.2538-1.9292-3.3804-5.6333-3.5417-7.8875"
+    "-6.2779,0.96667-14.971-4.3458-16.574-6.4458-13.831,0-25.043,11.213-25.043,25.046-0.64375-5.1542"
+    "-7.1588-10.229-6.3542-14.575-3.8633-11.913,1.61-23.021,17.386-25.271-0.9317-4.5083,4.8292-9.1792"
+    ",2.2539-14.329-3.2904-6.5792-9.33671-5.133-18.351-25.113,5.4733-9.3375,3.8633-21.892,0.64375-29.62"
+    "-096-9.015-8.3708-25.435,9.6579-26.76,29.383-62.46,21.25-94.012,40.567-8.3838,5.1333-16.741,7.0833"
+    "-7.7267-1.9292,9.015-9.0167,32.84-18.029,48.293-25.758,28.94-14.471,53.445-38.635043,25.046-0.64375"
+    "-5.1542-7.1588-10.229-6.3542-14.575-3.8633-11.913,1.61-23.021,17.386-25.271-0.9317-4.5083,4.8292"
+    "-9.1792,2.2538-14.329-3.2904-6.5792-9.33671-5.133-18.351-25.233,5.4733-9.3375,3.8633-21.892,0.64375"
+    "-29.62-096-9.015-8.3708-25.435,9.6579-26.7"
+)
+
+
+def fuzzed_stroke(x):
+    """The fuzzed stroke (as found: no viewBox, width 1) starting at x."""
+    return f'<svg {NS}><path d="m{x},{FUZZED_STROKE_PATH}" fill="none" stroke="black"/></svg>'
+
+
 def huge_coordinates(value):
     return svg(f'<path d="M0 0 L{value} 0 L{value} {value} Z"/>', view_box=f"0 0 {value} {value}")
 
@@ -146,6 +171,11 @@ CASES = [
      100, 0.05, SUPPORTED),
     ("subnormal_float_coordinates", lambda: svg('<path d="M0 0 L1e-40 0 L1e-40 1e-40 Z"/>', view_box="0 0 1e-40 1e-40"),
      100, 0.05, PRECISION),
+    # Where a unit in the last place is 64 (5.55e17) or 1/16 (5.55e14) the pen's sweep cannot resolve its
+    # error and is refused before it places a pen (it once placed 10^8 of them in 23 GB); at 555 it prints.
+    ("fuzzed_stroke_at_555", lambda: fuzzed_stroke("555"), 100, 0.05, SUPPORTED),
+    ("fuzzed_stroke_at_5.55e14", lambda: fuzzed_stroke("555E12"), 100, 0.05, PRECISION),
+    ("fuzzed_stroke_at_5.55e17", lambda: fuzzed_stroke("555E15"), 100, 0.05, PRECISION),
     # Self-intersections: a star of n vertices crosses itself about n^2/2 times. Past the crossing
     # cap the boolean is refused before it runs; a long ring without crossings is not.
     ("star_of_2500_crossings", lambda: star_polygon(71), 100, 0.05, SUPPORTED),

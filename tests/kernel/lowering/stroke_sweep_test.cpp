@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/common/kernel_errors.h"
 #include "kernel/lowering/stroke_outline.h"
 #include "tests/kernel/lowering/stroke_test_support.h"
 
@@ -149,6 +150,26 @@ TEST(SweptCaps, CollapseAfterADroppedLineIsReported) {
         ASSERT_EQ(prepared.fragments.size(), 1u) << path;
         EXPECT_EQ(prepared.fragments[0].packed, FragmentEntry::make(UnprintableReason::stroke_collapse, index).packed)
             << path;
+    }
+}
+
+TEST(SweepPiece, ErrorBelowTheCoordinatesResolutionIsRefusedBeforeAPenIsPlaced) {
+    // A loop of 256 units under a pen of 1024: swept from end to end at an error of 1. At 5.55e17 a unit in
+    // the last place is 64, so no pen there lands within that error of where it should.
+    PaintStrokeStyle style;
+    style.width = 1024;
+    for (const double x : {0.0, 5.55e17}) {
+        ExactPiece piece;
+        piece.start = PaintPoint{x, 0};
+        piece.stretches = {
+            StrokeStretch{{piece.start, PaintPoint{x + 256, 0}, PaintPoint{x + 256, 256}, PaintPoint{x, 256}}, true}};
+        ComplexityBudget budget;
+        if (x == 0.0) {
+            EXPECT_FALSE(sweep_piece(piece, style, 1.0, 1.0, 1.0, budget).rings.empty());
+        } else {
+            EXPECT_THROW(sweep_piece(piece, style, 1.0, 1.0, 1.0, budget), StrokeInputPrecisionError);
+            EXPECT_EQ(budget.lowered_points, 0u);
+        }
     }
 }
 
