@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kernel/composite/alpha_composite_over.h"
+#include "kernel/composite/alpha_set_forecast.h"
 #include "kernel/composite/paint_program_walk.h"
 #include "kernel/composite/region_union_groups.h"
 #include "kernel/common/boolean_crossings.h"
@@ -145,6 +146,10 @@ AlphaCompositeResult alpha_composite(const std::vector<ReplayRegion>& regions,
             leaf_paths[p].insert(leaf_paths[p].end(), polygon.begin(), polygon.end());
         all_edges.insert(all_edges.end(), leaf_paths[p].begin(), leaf_paths[p].end());
     }
+    // Faces sure to be listed, read along a few lines: nested paint past the guard on the tiles'
+    // sets is refused before the crossings are sampled, let alone composited.
+    if (certain_page_set_entries(leaf_paths) > kAlphaTileSetEntries)
+        throw ComplexityLimitError("alpha_contributor_limit");
     // The crossings foretell the faces: refused here, a crowd of overlaps costs one sweep.
     if (total_point_count(all_edges) > kSmallCrossingEdges &&
         crossings_may_pass(all_edges, nullptr, kAlphaCrossingCap) &&

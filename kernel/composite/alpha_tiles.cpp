@@ -8,6 +8,7 @@
 
 #include "kernel/composite/alpha_boolean_polygons.h"
 #include "kernel/composite/alpha_composite_over.h"
+#include "kernel/composite/alpha_set_forecast.h"
 #include "kernel/composite/composite_tiles.h"
 #include "kernel/composite/tile_cutting.h"
 #include "kernel/composite/opaque_composite.h"
@@ -20,10 +21,6 @@ namespace {
 // that the tiles and the order of their results never depend on it; enough for 16 workers to
 // balance uneven tiles.
 constexpr std::size_t kParallelAlphaTiles = 64;
-
-// Leaves the tiles' sets may hold together before the colours are counted exactly. A set met in
-// several tiles counts once per tile, so this guards memory at a few times the contributor cap.
-constexpr std::uint64_t kAlphaTileSetEntries = 4 * kAlphaContributorCap;
 
 using LeafSet = std::vector<std::uint32_t>;
 
@@ -284,6 +281,18 @@ AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vect
     std::vector<IntBox> tile_rects;
     for (const AlphaTile& tile : tiles)
         tile_rects.push_back(tile.tile.rect);
+    // Every task lists each set it meets once: the sets sure to be met in each task's tile refuse
+    // paint past the guard before its faces are composited.
+    std::vector<std::uint64_t> certain_entries(tiles.size());
+    run_parallel_tasks(tiles.size(), workers, [&](std::size_t t) {
+        lift_covers(tiles[t]);
+        certain_entries[t] = certain_tile_set_entries(tiles[t].tile, tiles[t].covers.size());
+    });
+    std::uint64_t certain_total = 0;
+    for (const std::uint64_t entries : certain_entries)
+        certain_total = checked_size_sum(certain_total, entries);
+    if (certain_total > kAlphaTileSetEntries)
+        throw ComplexityLimitError("alpha_contributor_limit");
     std::vector<AlphaTaskOutput> outputs(tiles.size());
     std::atomic<std::uint64_t> set_entries{0};
     run_parallel_tasks(tiles.size(), workers, [&](std::size_t t) {

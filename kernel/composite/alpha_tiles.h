@@ -9,6 +9,7 @@
 #include <clipper2/clipper.h>
 
 #include "kernel/composite/alpha_component.h"
+#include "kernel/composite/alpha_composite_over.h"
 #include "kernel/composite/paint_set_colour.h"
 #include "kernel/common/complexity_budget.h"
 
@@ -18,6 +19,10 @@ namespace pavrix_svg_core {
 // the label compositing inside it then meets few pieces per boolean, while every cut adds the
 // crossing points of the leaves it meets. Chosen by timing overlapping discs and traced art.
 inline constexpr std::uint64_t kAlphaTilePoints = 256;
+
+// Leaves the tiles' sets may hold together before the colours are counted exactly. A set met in
+// several tiles counts once per tile, so this guards memory at a few times the contributor cap.
+inline constexpr std::uint64_t kAlphaTileSetEntries = 4 * kAlphaContributorCap;
 
 // All pieces of the page covered by exactly the leaves `positions` (ascending).
 struct PaintSetFaces {
@@ -38,7 +43,8 @@ struct AlphaTileOutput {
 // `leaf_paths[p]` is the area of leaf position p (empty for leaves that do not show). Tiles are
 // cut from the page alike for every worker count and joined in page order, so the output does
 // not depend on `workers`. ComplexityLimitError "alpha_contributor_limit" when the colours of the
-// sets found hold more than kAlphaContributorCap contributor entries.
+// sets found hold more than kAlphaContributorCap contributor entries, or when the tiles' sets hold
+// more than kAlphaTileSetEntries leaves, then before compositing where that is certain.
 AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vector<Clipper2Lib::Paths64>& leaf_paths,
                                  std::uint32_t workers, ComplexityBudget& budget,
                                  std::uint64_t tile_points = kAlphaTilePoints);
