@@ -9,6 +9,7 @@
 #include "kernel/composite/alpha_boolean_polygons.h"
 #include "kernel/composite/alpha_composite_over.h"
 #include "kernel/composite/alpha_set_forecast.h"
+#include "kernel/composite/apart_paths.h"
 #include "kernel/composite/composite_tiles.h"
 #include "kernel/composite/tile_cutting.h"
 #include "kernel/composite/opaque_composite.h"
@@ -152,6 +153,36 @@ Clipper2Lib::Paths64 all_item_paths(const std::vector<TileItem>& items) {
     return all;
 }
 
+// The items' paths without those of items proven to lie inside the widest item, order kept: the
+// rings of nested paint inside its outermost ring change nothing the boolean returns, yet its
+// sweep would carry all of them across every scanbeam.
+Clipper2Lib::Paths64 outermost_item_paths(const std::vector<TileItem>& items) {
+    if (items.size() < 2)
+        return all_item_paths(items);
+    std::vector<IntBox> boxes;
+    boxes.reserve(items.size());
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        boxes.push_back(box_paths_bounds(items[i].paths));
+        const IntBox& box = boxes.back();
+        const IntBox& best = boxes[widest];
+        if (box.valid && (!best.valid || static_cast<long double>(box.xmax - box.xmin) * (box.ymax - box.ymin) >
+                                             static_cast<long double>(best.xmax - best.xmin) * (best.ymax - best.ymin)))
+            widest = i;
+    }
+    const IntBox& outer = boxes[widest];
+    Clipper2Lib::Paths64 kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const IntBox& box = boxes[i];
+        const bool within = box.valid && outer.valid && box.xmin >= outer.xmin && box.xmax <= outer.xmax &&
+                            box.ymin >= outer.ymin && box.ymax <= outer.ymax;
+        if (i != widest && within && paths_certainly_inside(items[i].paths, items[widest].paths))
+            continue;
+        kept.insert(kept.end(), items[i].paths.begin(), items[i].paths.end());
+    }
+    return kept;
+}
+
 class AlphaLeafCompositor {
 public:
     explicit AlphaLeafCompositor(std::atomic<std::uint64_t>& set_entries) : set_entries_(set_entries) {}
@@ -202,8 +233,8 @@ public:
             if (items.empty()) {
                 append_labelled(rest, rect, nullptr, output.budget);
             } else {
-                for (Clipper2Lib::Paths64& polygon :
-                     boolean_to_polygons(Clipper2Lib::ClipType::Difference, rect, all_item_paths(items), output.budget))
+                for (Clipper2Lib::Paths64& polygon : boolean_to_polygons(Clipper2Lib::ClipType::Difference, rect,
+                                                                         outermost_item_paths(items), output.budget))
                     append_labelled(rest, std::move(polygon), nullptr, output.budget);
             }
             for (AlphaComponent& piece : rest)

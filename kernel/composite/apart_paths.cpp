@@ -81,13 +81,10 @@ std::uint64_t point_count(const Clipper2Lib::Paths64& paths) noexcept {
     return count;
 }
 
-}  // namespace
-
-bool paths_certainly_apart(const Clipper2Lib::Paths64& a, const Clipper2Lib::Paths64& b) {
-    const std::uint64_t a_edges = point_count(a);
-    const std::uint64_t b_edges = point_count(b);
-    if (a_edges == 0 || b_edges == 0)
-        return true;
+// Whether no edge of `a` meets an edge of `b`; false too when there are more than
+// kApartEdgePairs pairs to compare.
+bool edges_never_meet(const Clipper2Lib::Paths64& a, const Clipper2Lib::Paths64& b, std::uint64_t a_edges,
+                      std::uint64_t b_edges) {
     if (a_edges > kApartEdgePairs || b_edges > kApartEdgePairs || a_edges * b_edges > kApartEdgePairs)
         return false;
     const std::vector<IntBox> b_boxes = per_path_bounds(b);
@@ -98,17 +95,46 @@ bool paths_certainly_apart(const Clipper2Lib::Paths64& a, const Clipper2Lib::Pat
                 return false;
         }
     }
-    // No edges meet, so each ring lies wholly inside or wholly outside the other set: one point
-    // tells which.
-    for (const Clipper2Lib::Path64& ring : b) {
-        if (!ring.empty() && winding_at(a, ring.front()) != 0)
-            return false;
-    }
-    for (const Clipper2Lib::Path64& ring : a) {
-        if (!ring.empty() && winding_at(b, ring.front()) != 0)
+    return true;
+}
+
+// With no edges meeting, each ring lies wholly inside or wholly outside the other set: one point
+// tells which.
+bool rings_outside(const Clipper2Lib::Paths64& rings, const Clipper2Lib::Paths64& set) noexcept {
+    for (const Clipper2Lib::Path64& ring : rings) {
+        if (!ring.empty() && winding_at(set, ring.front()) != 0)
             return false;
     }
     return true;
+}
+
+bool rings_inside(const Clipper2Lib::Paths64& rings, const Clipper2Lib::Paths64& set) noexcept {
+    for (const Clipper2Lib::Path64& ring : rings) {
+        if (!ring.empty() && winding_at(set, ring.front()) == 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool paths_certainly_apart(const Clipper2Lib::Paths64& a, const Clipper2Lib::Paths64& b) {
+    const std::uint64_t a_edges = point_count(a);
+    const std::uint64_t b_edges = point_count(b);
+    if (a_edges == 0 || b_edges == 0)
+        return true;
+    return edges_never_meet(a, b, a_edges, b_edges) && rings_outside(b, a) && rings_outside(a, b);
+}
+
+bool paths_certainly_inside(const Clipper2Lib::Paths64& inner, const Clipper2Lib::Paths64& outer) {
+    const std::uint64_t inner_edges = point_count(inner);
+    const std::uint64_t outer_edges = point_count(outer);
+    if (inner_edges == 0)
+        return true;
+    if (outer_edges == 0)
+        return false;
+    return edges_never_meet(inner, outer, inner_edges, outer_edges) && rings_inside(inner, outer) &&
+           rings_outside(outer, inner);
 }
 
 }  // namespace pavrix_svg_core

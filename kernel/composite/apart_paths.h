@@ -1,7 +1,7 @@
 #pragma once
 
-// A quick exact proof that two small path sets share no area, so that the boolean that would only
-// find nothing need not run.
+// Quick exact proofs of how two small path sets lie, apart or one inside the other, so that
+// booleans that would only find nothing, or sweep rings that change nothing, need not run.
 
 #include <cstdint>
 
@@ -20,5 +20,12 @@ inline constexpr std::uint64_t kApartEdgePairs = 1024;
 // other. False, proving nothing, when any edges meet or when the sets hold more than
 // kApartEdgePairs edge pairs. Exact on grid coordinates below 2^62.
 bool paths_certainly_apart(const Clipper2Lib::Paths64& a, const Clipper2Lib::Paths64& b);
+
+// True only when the area of `inner` certainly lies inside that of `outer` (each NonZero) without
+// an edge of one meeting an edge of the other: every ring of `inner` lies in the area of `outer`
+// and every ring of `outer` outside that of `inner`. Then the rings of `inner` add nothing to a
+// union with `outer`, not even a vertex. False, proving nothing, in every other case and past
+// kApartEdgePairs edge pairs.
+bool paths_certainly_inside(const Clipper2Lib::Paths64& inner, const Clipper2Lib::Paths64& outer);
 
 }  // namespace pavrix_svg_core
