@@ -87,11 +87,12 @@ bool edges_never_meet(const Clipper2Lib::Paths64& a, const Clipper2Lib::Paths64&
                       std::uint64_t b_edges) {
     if (a_edges > kApartEdgePairs || b_edges > kApartEdgePairs || a_edges * b_edges > kApartEdgePairs)
         return false;
-    const std::vector<IntBox> b_boxes = per_path_bounds(b);
-    for (const Clipper2Lib::Path64& ring : a) {
-        const IntBox box = ring_box(ring);
-        for (std::size_t k = 0; k < b.size(); ++k) {
-            if (box.valid && b_boxes[k].valid && int_boxes_overlap(box, b_boxes[k]) && rings_meet(ring, b[k]))
+    // Boxes on the fly: the sets are a few rings each, and this runs for most pairs of pieces.
+    for (const Clipper2Lib::Path64& b_ring : b) {
+        const IntBox b_box = ring_box(b_ring);
+        for (const Clipper2Lib::Path64& a_ring : a) {
+            const IntBox a_box = ring_box(a_ring);
+            if (a_box.valid && b_box.valid && int_boxes_overlap(a_box, b_box) && rings_meet(a_ring, b_ring))
                 return false;
         }
     }
