@@ -294,7 +294,8 @@ std::vector<AlphaTile> cut_alpha_page(AlphaTile page, const std::vector<const Cl
 }  // namespace
 
 AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vector<Clipper2Lib::Paths64>& leaf_paths,
-                                 std::uint32_t workers, ComplexityBudget& budget, std::uint64_t tile_points) {
+                                 std::uint32_t workers, ComplexityBudget& budget,
+                                 const std::function<void()>& before_compositing, std::uint64_t tile_points) {
     AlphaTile page;
     std::vector<const Clipper2Lib::Paths64*> leaf_geometry(leaf_paths.size());
     for (std::size_t p = 0; p < leaf_paths.size(); ++p) {
@@ -324,6 +325,8 @@ AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vect
         certain_total = checked_size_sum(certain_total, entries);
     if (certain_total > kAlphaTileSetEntries)
         throw ComplexityLimitError("alpha_contributor_limit");
+    if (before_compositing)
+        before_compositing();
     std::vector<AlphaTaskOutput> outputs(tiles.size());
     std::atomic<std::uint64_t> set_entries{0};
     run_parallel_tasks(tiles.size(), workers, [&](std::size_t t) {

@@ -4,6 +4,7 @@
 // painted leaves, labelled with the leaves that cover it and coloured through the paint program.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <clipper2/clipper.h>
@@ -45,8 +46,11 @@ struct AlphaTileOutput {
 // not depend on `workers`. ComplexityLimitError "alpha_contributor_limit" when the colours of the
 // sets found hold more than kAlphaContributorCap contributor entries, or when the tiles' sets hold
 // more than kAlphaTileSetEntries leaves, then before compositing where that is certain.
+// `before_compositing` runs once the page is cut and the tiles' sets foretold, before any face is
+// composited: the caller's own refusals come there.
 AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vector<Clipper2Lib::Paths64>& leaf_paths,
                                  std::uint32_t workers, ComplexityBudget& budget,
+                                 const std::function<void()>& before_compositing,
                                  std::uint64_t tile_points = kAlphaTilePoints);
 
 }  // namespace pavrix_svg_core
