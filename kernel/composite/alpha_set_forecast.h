@@ -21,8 +21,9 @@ inline constexpr std::uint64_t kSetForecastLinesPerAxis = 7;
 // Grid units between a probed point and any edge or side of the tile. Cuts into tiles and every
 // boolean of the compositor round new vertices to the grid, moving an edge by under a unit each
 // time, and a tile's labels are composited in halves at most 32 levels deep (leaf positions are
-// 32-bit): a point this far from every edge stays inside the same face, covered by the same leaves,
-// to the end. Grid units are a millionth of the tolerance, so only invisible slivers go uncounted.
+// 32-bit): a point this far from every edge stays inside the same face, covered by the same
+// leaves, to the end. Grid units are at most a millionth of the tolerance: only invisible slivers
+// go uncounted.
 inline constexpr std::int64_t kSetForecastClearance = 64;
 
 // The sum of the sizes of the distinct sets of leaves (the tile's `cover_count` covering leaves
