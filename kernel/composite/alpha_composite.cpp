@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kernel/composite/alpha_composite_over.h"
+#include "kernel/composite/alpha_set_forecast.h"
 #include "kernel/composite/paint_program_walk.h"
 #include "kernel/composite/region_union_groups.h"
 #include "kernel/common/boolean_crossings.h"
@@ -137,24 +138,33 @@ AlphaCompositeResult alpha_composite(const std::vector<ReplayRegion>& regions,
     const PaintSetColours colours(regions, program);
 
     std::vector<Clipper2Lib::Paths64> leaf_paths(colours.leaf_count());
-    Clipper2Lib::Paths64 all_edges;
     for (std::uint32_t p = 0; p < leaf_paths.size(); ++p) {
         if (!colours.leaf_shows(p))
             continue;
         for (const Clipper2Lib::Paths64& polygon : regions[colours.leaf_region(p)].exported_components)
             leaf_paths[p].insert(leaf_paths[p].end(), polygon.begin(), polygon.end());
-        all_edges.insert(all_edges.end(), leaf_paths[p].begin(), leaf_paths[p].end());
     }
-    // The crossings foretell the faces: refused here, a crowd of overlaps costs one sweep.
-    if (total_point_count(all_edges) > kSmallCrossingEdges &&
-        crossings_may_pass(all_edges, nullptr, kAlphaCrossingCap) &&
-        predicted_crossings(all_edges, nullptr, kAlphaCrossingCap) > kAlphaCrossingCap) {
-        throw ComplexityLimitError("alpha_crossing_limit");
-    }
-    all_edges = Clipper2Lib::Paths64{};
+    // Faces sure to be listed, read along a few lines: nested paint past the guard on the tiles'
+    // sets is refused before the page is cut, let alone composited.
+    if (certain_page_set_entries(leaf_paths) > kAlphaTileSetEntries)
+        throw ComplexityLimitError("alpha_contributor_limit");
+    // The crossings foretell the faces: refused once the tiles are cut and their sets foretold (the
+    // sets cost a pass over the tiles' edges, the sampled crossings more), before any face is
+    // composited, so a crowd of overlaps costs one sweep.
+    const auto refuse_crowded_crossings = [&] {
+        Clipper2Lib::Paths64 all_edges;
+        for (const Clipper2Lib::Paths64& paths : leaf_paths)
+            all_edges.insert(all_edges.end(), paths.begin(), paths.end());
+        if (total_point_count(all_edges) > kSmallCrossingEdges &&
+            crossings_may_pass(all_edges, nullptr, kAlphaCrossingCap) &&
+            predicted_crossings(all_edges, nullptr, kAlphaCrossingCap) > kAlphaCrossingCap) {
+            throw ComplexityLimitError("alpha_crossing_limit");
+        }
+    };
 
     const std::uint32_t workers = replay_worker_budget(params.environment);
-    AlphaTileOutput tiles = alpha_tile_faces(colours, leaf_paths, workers, budget, tile_points);
+    AlphaTileOutput tiles =
+        alpha_tile_faces(colours, leaf_paths, workers, budget, refuse_crowded_crossings, tile_points);
     AlphaCompositeResult result;
     result.coverage = std::move(tiles.coverage);
     result.displacement = tiles.displacement;

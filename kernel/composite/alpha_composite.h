@@ -48,10 +48,12 @@ AlphaComponentList composite_program_node(const std::vector<ReplayRegion>& regio
 CoverageRun merge_coverage_runs(CoverageRun earlier, CoverageRun later, ComplexityBudget& budget);
 
 // Every face of the arrangement of the translucent paint, coloured by the paints covering it,
-// tile by tile on the replay's workers (the result does not depend on their count). Refused with
-// ComplexityLimitError "alpha_crossing_limit" before any work when the leaves' edges cross more
-// than kAlphaCrossingCap times. std::logic_error "missing_alpha_compositor_state" without a
-// budget or without program nodes. `tile_points` is kAlphaTilePoints but in tests.
+// tile by tile on the replay's workers (the result does not depend on their count). Refused before
+// any face is composited with ComplexityLimitError "alpha_contributor_limit" when the faces are
+// sure to hold more than kAlphaTileSetEntries leaves (certain_page_set_entries, then per tile),
+// and "alpha_crossing_limit" when the leaves' edges cross more than kAlphaCrossingCap times.
+// std::logic_error "missing_alpha_compositor_state" without a budget or without program nodes.
+// `tile_points` is kAlphaTilePoints but in tests.
 AlphaCompositeResult alpha_composite(const std::vector<ReplayRegion>& regions,
                                      const std::vector<PaintProgramNode>& program, const ReplayParams& params,
                                      std::uint64_t tile_points = kAlphaTilePoints);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kernel/composite/alpha_boolean_polygons.h"
+#include "kernel/composite/apart_paths.h"
 #include "kernel/bounds/packed_grid_bounds_index.h"
 
 namespace pavrix_svg_core {
@@ -80,6 +81,9 @@ AlphaComponentList composite_over(AlphaComponentList below, AlphaComponentList a
             AlphaComponent& upper = above.at(k);
             const Clipper2Lib::Paths64& lower_near = paths_near_box(lower, upper.box, budget, below_scratch);
             const Clipper2Lib::Paths64& upper_near = paths_near_box(upper, lower.box, budget, above_scratch);
+            // Nested and neighbouring pieces meet in their boxes far more often than in their areas.
+            if (paths_certainly_apart(lower_near, upper_near))
+                continue;
             std::vector<Clipper2Lib::Paths64> overlap =
                 boolean_to_polygons(Clipper2Lib::ClipType::Intersection, lower_near, upper_near, budget);
             if (overlap.empty())

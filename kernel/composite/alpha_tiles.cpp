@@ -8,6 +8,8 @@
 
 #include "kernel/composite/alpha_boolean_polygons.h"
 #include "kernel/composite/alpha_composite_over.h"
+#include "kernel/composite/alpha_set_forecast.h"
+#include "kernel/composite/apart_paths.h"
 #include "kernel/composite/composite_tiles.h"
 #include "kernel/composite/tile_cutting.h"
 #include "kernel/composite/opaque_composite.h"
@@ -20,10 +22,6 @@ namespace {
 // that the tiles and the order of their results never depend on it; enough for 16 workers to
 // balance uneven tiles.
 constexpr std::size_t kParallelAlphaTiles = 64;
-
-// Leaves the tiles' sets may hold together before the colours are counted exactly. A set met in
-// several tiles counts once per tile, so this guards memory at a few times the contributor cap.
-constexpr std::uint64_t kAlphaTileSetEntries = 4 * kAlphaContributorCap;
 
 using LeafSet = std::vector<std::uint32_t>;
 
@@ -155,6 +153,36 @@ Clipper2Lib::Paths64 all_item_paths(const std::vector<TileItem>& items) {
     return all;
 }
 
+// The items' paths without those of items proven to lie inside the widest item, order kept: the
+// rings of nested paint inside its outermost ring change nothing the boolean returns, yet its
+// sweep would carry all of them across every scanbeam.
+Clipper2Lib::Paths64 outermost_item_paths(const std::vector<TileItem>& items) {
+    if (items.size() < 2)
+        return all_item_paths(items);
+    std::vector<IntBox> boxes;
+    boxes.reserve(items.size());
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        boxes.push_back(box_paths_bounds(items[i].paths));
+        const IntBox& box = boxes.back();
+        const IntBox& best = boxes[widest];
+        if (box.valid && (!best.valid || static_cast<long double>(box.xmax - box.xmin) * (box.ymax - box.ymin) >
+                                             static_cast<long double>(best.xmax - best.xmin) * (best.ymax - best.ymin)))
+            widest = i;
+    }
+    const IntBox& outer = boxes[widest];
+    Clipper2Lib::Paths64 kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const IntBox& box = boxes[i];
+        const bool within = box.valid && outer.valid && box.xmin >= outer.xmin && box.xmax <= outer.xmax &&
+                            box.ymin >= outer.ymin && box.ymax <= outer.ymax;
+        if (i != widest && within && paths_certainly_inside(items[i].paths, items[widest].paths))
+            continue;
+        kept.insert(kept.end(), items[i].paths.begin(), items[i].paths.end());
+    }
+    return kept;
+}
+
 class AlphaLeafCompositor {
 public:
     explicit AlphaLeafCompositor(std::atomic<std::uint64_t>& set_entries) : set_entries_(set_entries) {}
@@ -205,8 +233,8 @@ public:
             if (items.empty()) {
                 append_labelled(rest, rect, nullptr, output.budget);
             } else {
-                for (Clipper2Lib::Paths64& polygon :
-                     boolean_to_polygons(Clipper2Lib::ClipType::Difference, rect, all_item_paths(items), output.budget))
+                for (Clipper2Lib::Paths64& polygon : boolean_to_polygons(Clipper2Lib::ClipType::Difference, rect,
+                                                                         outermost_item_paths(items), output.budget))
                     append_labelled(rest, std::move(polygon), nullptr, output.budget);
             }
             for (AlphaComponent& piece : rest)
@@ -266,7 +294,8 @@ std::vector<AlphaTile> cut_alpha_page(AlphaTile page, const std::vector<const Cl
 }  // namespace
 
 AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vector<Clipper2Lib::Paths64>& leaf_paths,
-                                 std::uint32_t workers, ComplexityBudget& budget, std::uint64_t tile_points) {
+                                 std::uint32_t workers, ComplexityBudget& budget,
+                                 const std::function<void()>& before_compositing, std::uint64_t tile_points) {
     AlphaTile page;
     std::vector<const Clipper2Lib::Paths64*> leaf_geometry(leaf_paths.size());
     for (std::size_t p = 0; p < leaf_paths.size(); ++p) {
@@ -284,6 +313,20 @@ AlphaTileOutput alpha_tile_faces(const PaintSetColours& colours, const std::vect
     std::vector<IntBox> tile_rects;
     for (const AlphaTile& tile : tiles)
         tile_rects.push_back(tile.tile.rect);
+    // Every task lists each set it meets once: the sets sure to be met in each task's tile refuse
+    // paint past the guard before its faces are composited.
+    std::vector<std::uint64_t> certain_entries(tiles.size());
+    run_parallel_tasks(tiles.size(), workers, [&](std::size_t t) {
+        lift_covers(tiles[t]);
+        certain_entries[t] = certain_tile_set_entries(tiles[t].tile, tiles[t].covers.size());
+    });
+    std::uint64_t certain_total = 0;
+    for (const std::uint64_t entries : certain_entries)
+        certain_total = checked_size_sum(certain_total, entries);
+    if (certain_total > kAlphaTileSetEntries)
+        throw ComplexityLimitError("alpha_contributor_limit");
+    if (before_compositing)
+        before_compositing();
     std::vector<AlphaTaskOutput> outputs(tiles.size());
     std::atomic<std::uint64_t> set_entries{0};
     run_parallel_tasks(tiles.size(), workers, [&](std::size_t t) {

@@ -74,6 +74,17 @@ def translucent_discs(count):
     return svg(discs)
 
 
+def concentric_discs(count, in_groups=False):
+    """`count` black discs around one centre, each inside the one before, at opacity 0.5 (on the paint or on a
+    group of its own): the disc k deep shows where k paints blend, so the faces hold count^2 / 2 contributors."""
+    paint = '<circle cx="50" cy="50" r="{:.6f}"{}/>'
+    if in_groups:
+        discs = "".join('<g opacity="0.5">' + paint.format(45 * (count - i) / count, "") + "</g>" for i in range(count))
+    else:
+        discs = "".join(paint.format(45 * (count - i) / count, ' fill-opacity="0.5"') for i in range(count))
+    return svg(discs)
+
+
 def star_polygon(vertices):
     """A regular star of an odd number of vertices joined every (n-1)/2: about n^2/2 self-crossings."""
     step = (vertices - 1) // 2
@@ -160,6 +171,10 @@ CASES = [
     ("translucent_overlaps_30", lambda: translucent_overlaps(30), 100, 0.05, SUPPORTED),
     ("translucent_overlaps_10^4", lambda: translucent_overlaps(10**4), 100, 0.05, COMPLEXITY),
     ("translucent_discs_1000", lambda: translucent_discs(1000), 100, 0.05, COMPLEXITY),
+    # Nested translucent paint: the faces' contributors are foretold and refused before compositing.
+    ("translucent_concentric_discs_300", lambda: concentric_discs(300), 100, 0.05, SUPPORTED),
+    ("translucent_concentric_discs_9000", lambda: concentric_discs(9000), 100, 0.5, COMPLEXITY),
+    ("translucent_concentric_groups_9000", lambda: concentric_discs(9000, in_groups=True), 100, 0.5, COMPLEXITY),
     # Coordinates near the float range, and tolerances far below it.
     ("coordinates_near_float_max", lambda: huge_coordinates("3e38"), 100, 0.05, PRECISION),
     ("coordinates_near_float_max_tiny_tolerance", lambda: huge_coordinates("3e38"), 100, 1e-300, PRECISION),
