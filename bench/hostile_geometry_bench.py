@@ -59,6 +59,8 @@ CASES = [
     ("modular_polygon_10^6_points", lambda: cases.modular_polygon(10**6), 100, 0.05),
     ("stroked_star_10^5_crossings",
      lambda: cases.star_polygon(447).replace("<path ", '<path fill="none" stroke="#000" '), 100, 0.05),
+    ("fuzzed_stroke_at_5.55e17", lambda: cases.fuzzed_stroke("555E15"), 100, 0.05),
+    ("fuzzed_stroke_at_5.55e14", lambda: cases.fuzzed_stroke("555E12"), 100, 0.05),
     ("clip_reference_chain_10^4", lambda: cases.clip_reference_chain(10**4), 100, 0.05),
     ("nested_clipped_groups_1000", lambda: cases.nested_clipped_groups(1000), 100, 0.05),
     # Not hostile at all: one circle clipping one circle, as in many icons.
