@@ -391,7 +391,7 @@ PreparedNormalization prepare_fill(const PaintCommand& command, const ReplayPara
     if (!rings.empty()) {
         const Clipper2Lib::FillRule rule = command.fill_rule == PaintFillRule::evenodd ? Clipper2Lib::FillRule::EvenOdd
                                                                                        : Clipper2Lib::FillRule::NonZero;
-        prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Union, rule, rings);
+        prepared.geometry = clipper_boolean(budget, Clipper2Lib::ClipType::Union, rule, rings);
         charge_clipper_output(budget, prepared.geometry);
         if (prepared.geometry.empty()) {
             prepared.fragments.push_back(FragmentEntry::make(UnprintableReason::fill_rule_cancelled, -1));

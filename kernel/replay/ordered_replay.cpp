@@ -74,8 +74,8 @@ PreparedNormalization apply_viewport_clip(PreparedNormalization prepared, const 
     const bool overlaps = box.xmin < rect.xmax && box.xmax > rect.xmin && box.ymin < rect.ymax && box.ymax > rect.ymin;
     if (overlaps) {
         charge_clipper_input(*params.budget, prepared.geometry, &viewport);
-        prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Intersection, Clipper2Lib::FillRule::NonZero,
-                                            prepared.geometry, &viewport);
+        prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                            Clipper2Lib::FillRule::NonZero, prepared.geometry, &viewport);
         charge_clipper_output(*params.budget, prepared.geometry);
     } else {
         prepared.geometry.clear();
@@ -95,8 +95,8 @@ PreparedNormalization apply_clip_stack(PreparedNormalization prepared,
         prepared.input_precision_error_y = std::max(prepared.input_precision_error_y, clip.input_precision_error_y);
         const bool had_geometry = !prepared.geometry.empty();
         if (had_geometry) {  // nothing intersects with nothing: the engine need not run
-            prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Intersection, Clipper2Lib::FillRule::NonZero,
-                                                prepared.geometry, &clip.geometry);
+            prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                                Clipper2Lib::FillRule::NonZero, prepared.geometry, &clip.geometry);
             charge_clipper_output(*params.budget, prepared.geometry);
         }
         if (had_geometry && prepared.geometry.empty()) {
