@@ -136,8 +136,10 @@ ReplayOutput replay_ordered(std::span<const PaintCommand> commands, const Replay
     const Paths64 viewport = viewport_clip_geometry(params);
 
     auto take = [&](std::size_t i) {
-        PreparedNormalization prepared =
-            take_prepared_normalization(has_slots ? &slots.slots[i] : nullptr, commands[i], params, prepare);
+        PreparedSlot* slot = has_slots ? &slots.slots[i] : nullptr;
+        if (slot != nullptr && !slot->ready && slots.stopped)
+            slot = nullptr;  // never handed out: the workers stopped first
+        PreparedNormalization prepared = take_prepared_normalization(slot, commands[i], params, prepare);
         ++prepared_items;
         if (fail_after && prepared_items == *fail_after)
             throw std::runtime_error("ordered_replay_test_failure");
@@ -216,7 +218,18 @@ ReplayOutput replay_with_mode(std::span<const PaintCommand> commands, const Repl
     const std::optional<std::uint64_t> fail_after = over_slots ? params.environment.fail_after : std::nullopt;
     try {
         return replay_ordered(commands, params, slots, fail_after, prepare);
+    } catch (const ComplexityLimitError&) {
+        // Over slots the ordered pass takes only preparations that are exactly what this thread
+        // would have made, and prepares the others itself, in order: the budget and records match a
+        // sequential pass at every command, so these failures recur there as they are. Preparing
+        // everything again would only pay for the work a second time.
+        throw;
+    } catch (const InputPrecisionError&) {
+        throw;
+    } catch (const StrokeInputPrecisionError&) {
+        throw;
     } catch (...) {
+        // Memory held by the slots, or the test hook: the sequential pass may fare otherwise.
         if (over_slots)
             throw ParallelReplayRetry();
         throw;
