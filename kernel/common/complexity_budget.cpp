@@ -20,6 +20,29 @@ std::uint64_t counter_sum(std::uint64_t value, std::uint64_t n, BudgetCounter co
     return value + n;
 }
 
+// A worker's checks run against its own budget, from zero: keep the highest level each reached, so
+// that the ordered pass can tell whether they would all pass against the shared budget too.
+void note_level(const ComplexityBudget& budget, BudgetCounter counter, std::uint64_t level) noexcept {
+    if (budget.link == nullptr)
+        return;
+    std::uint64_t& peak = budget.link->peak[static_cast<unsigned>(counter)];
+    peak = std::max(peak, level);
+}
+
+// Adds `work` to the workers' tally unless that carries it, on top of the baseline, past the cap.
+bool take_from_tally(WorkerBudgetLink& link, std::uint64_t work) noexcept {
+    const std::uint64_t cap = kBudgetCaps[static_cast<unsigned>(BudgetCounter::sweep_work)];
+    if (link.sweep_baseline > cap)
+        return false;
+    const std::uint64_t room = cap - link.sweep_baseline;
+    std::uint64_t tally = link.sweep_tally->load(std::memory_order_relaxed);
+    do {
+        if (tally > room || work > room - tally)
+            return false;
+    } while (!link.sweep_tally->compare_exchange_weak(tally, tally + work, std::memory_order_relaxed));
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t& budget_counter(ComplexityBudget& budget, BudgetCounter counter) noexcept {
@@ -39,9 +62,11 @@ std::uint64_t& budget_counter(ComplexityBudget& budget, BudgetCounter counter) n
     case BudgetCounter::bounds_index_visits:
         return budget.bounds_index_visits;
     case BudgetCounter::simplification_steps:
+        return budget.simplification_steps;
+    case BudgetCounter::sweep_work:
         break;
     }
-    return budget.simplification_steps;
+    return budget.sweep_work;
 }
 
 std::uint64_t budget_counter(const ComplexityBudget& budget, BudgetCounter counter) noexcept {
@@ -51,10 +76,39 @@ std::uint64_t budget_counter(const ComplexityBudget& budget, BudgetCounter count
 void charge_budget(ComplexityBudget& budget, BudgetCounter counter, std::uint64_t n) {
     std::uint64_t& value = budget_counter(budget, counter);
     value = counter_sum(value, n, counter);
+    note_level(budget, counter, value);
 }
 
 void require_budget_room(const ComplexityBudget& budget, BudgetCounter counter, std::uint64_t n) {
-    (void)counter_sum(budget_counter(budget, counter), n, counter);
+    note_level(budget, counter, counter_sum(budget_counter(budget, counter), n, counter));
+}
+
+void settle_sweep_order(WorkerBudgetLink& link) noexcept {
+    if (link.settled != nullptr && !link.settled->exchange(true, std::memory_order_release))
+        link.settled->notify_all();
+}
+
+void charge_sweep_work(ComplexityBudget& budget, std::uint64_t work) {
+    if (work == 0)
+        return;
+    const std::uint64_t value = budget.sweep_work;
+    if (work > kMaxU64 - value || value + work > kBudgetCaps[static_cast<unsigned>(BudgetCounter::sweep_work)])
+        throw ComplexityLimitError("sweep_work_limit");
+    WorkerBudgetLink* link = budget.link;
+    if (link != nullptr && link->sweep_tally != nullptr) {
+        const bool ordered = work >= kOrderedSweepWork;
+        if (ordered && link->after != nullptr)
+            link->after->wait(false, std::memory_order_acquire);
+        const bool taken = take_from_tally(*link, work);
+        if (ordered)
+            settle_sweep_order(*link);
+        if (!taken) {
+            link->tally_refused = true;
+            throw ComplexityLimitError("sweep_work_limit");
+        }
+    }
+    budget.sweep_work = value + work;
+    note_level(budget, BudgetCounter::sweep_work, budget.sweep_work);
 }
 
 void charge_lowered_points(ComplexityBudget& budget, std::uint64_t n) {
@@ -145,16 +199,101 @@ std::uint64_t sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib:
     return std::max(work, points);
 }
 
+// At least sweep_work's raw sum, in linear time: an edge spans no more scanbeams than there are
+// points in the buckets of y its ends fall in (the points split the y range into as many equal
+// buckets; duplicates and the end buckets count in full).
+std::uint64_t sweep_work_bound(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip,
+                               std::uint64_t points) {
+    const std::array<const Clipper2Lib::Paths64*, 2> operands{&subject, clip};
+    std::int64_t ymin = std::numeric_limits<std::int64_t>::max();
+    std::int64_t ymax = std::numeric_limits<std::int64_t>::min();
+    for (const Clipper2Lib::Paths64* paths : operands) {
+        if (paths == nullptr)
+            continue;
+        for (const auto& path : *paths) {
+            for (const auto& point : path) {
+                ymin = std::min(ymin, point.y);
+                ymax = std::max(ymax, point.y);
+            }
+        }
+    }
+    if (points < 2 || ymin >= ymax)
+        return 0;  // one scanbeam: no edge spans any
+    // Monotone in y, which is all the bound needs of the rounding.
+    const double scale =
+        static_cast<double>(points) /
+        (static_cast<double>(static_cast<std::uint64_t>(ymax) - static_cast<std::uint64_t>(ymin)) + 1.0);
+    const auto bucket = [&](std::int64_t y) {
+        const double offset = static_cast<double>(static_cast<std::uint64_t>(y) - static_cast<std::uint64_t>(ymin));
+        return std::min(static_cast<std::uint64_t>(offset * scale), points - 1);
+    };
+    std::vector<std::uint64_t> below(points + 1, 0);  // points in the buckets before each
+    for (const Clipper2Lib::Paths64* paths : operands) {
+        if (paths == nullptr)
+            continue;
+        for (const auto& path : *paths)
+            for (const auto& point : path)
+                ++below[bucket(point.y) + 1];
+    }
+    for (std::uint64_t b = 1; b <= points; ++b)
+        below[b] += below[b - 1];
+    std::uint64_t work = 0;
+    for (const Clipper2Lib::Paths64* paths : operands) {
+        if (paths == nullptr)
+            continue;
+        for (const auto& path : *paths) {
+            if (path.size() < 2)
+                continue;
+            std::int64_t from = path.back().y;
+            for (const auto& point : path) {
+                if (point.y != from) {
+                    const std::int64_t low = std::min(from, point.y);
+                    const std::int64_t high = std::max(from, point.y);
+                    work += below[bucket(high) + 1] - below[bucket(low)];
+                }
+                from = point.y;
+            }
+        }
+    }
+    return work;
+}
+
+// A stand-in for the sweep's predicted work that decides the per-sweep cap and the excess over the
+// allowance exactly as the exact count would: the exact count only where the cheaper figures
+// cannot tell.
+std::uint64_t measured_sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip,
+                                  std::uint64_t points) {
+    // Each edge spans fewer scanbeams than there are points: so few points stay within the allowance.
+    if (points <= kSweepWorkPerPoint)
+        return points;
+    // Then `bound`, at least the exact count, when it stays within both.
+    const std::uint64_t bound = std::max(sweep_work_bound(subject, clip, points), points);
+    if (bound <= kSweepWorkCap && bound <= points * kSweepWorkPerPoint)  // points <= bound: no overflow
+        return bound;
+    return sweep_work(subject, clip, points);
+}
+
+std::uint64_t excess_over_allowance(std::uint64_t work, std::uint64_t points) noexcept {
+    const std::uint64_t allowance =
+        points > std::numeric_limits<std::uint64_t>::max() / kSweepWorkPerPoint ? kMaxU64 : points * kSweepWorkPerPoint;
+    return work > allowance ? work - allowance : 0;
+}
+
 }  // namespace
+
+std::uint64_t excess_sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    const std::uint64_t points = operand_point_count(subject, clip);
+    return excess_over_allowance(measured_sweep_work(subject, clip, points), points);
+}
 
 std::uint64_t predicted_sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
     return sweep_work(subject, clip, operand_point_count(subject, clip));
 }
 
-void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
-    const std::uint64_t points = operand_point_count(subject, clip);
-    if (points > kSmallSweepPoints && sweep_work(subject, clip, points) > kSweepWorkCap)
-        throw ComplexityLimitError("sweep_work_limit");
+namespace {
+
+void require_crossing_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip,
+                           std::uint64_t points) {
     // Counting every crossing costs about as much as the sweep itself, so it only confirms what a
     // sample of edge pairs suggests; a refusal always rests on the count.
     if (points <= kSmallCrossingEdges)
@@ -164,14 +303,29 @@ void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::
         throw ComplexityLimitError("boolean_crossing_limit");
 }
 
+}  // namespace
+
+void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    const std::uint64_t points = operand_point_count(subject, clip);
+    if (points > kSmallSweepPoints && sweep_work(subject, clip, points) > kSweepWorkCap)
+        throw ComplexityLimitError("sweep_work_limit");
+    require_crossing_room(subject, clip, points);
+}
+
 std::uint64_t crossing_allowance(std::uint64_t points) {
     return checked_size_sum(kCrossingCap, checked_size_product(kCrossingsPerPoint, points));
 }
 
-Clipper2Lib::Paths64 clipper_boolean(Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
-                                     const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
-    // A guard only: it is the callers who charge.
-    require_sweep_room(subject, clip);
+Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,
+                                     Clipper2Lib::FillRule fill_rule, const Clipper2Lib::Paths64& subject,
+                                     const Clipper2Lib::Paths64* clip) {
+    // Every sweep is measured, small ones too: the document's cap is on their sum.
+    const std::uint64_t points = operand_point_count(subject, clip);
+    const std::uint64_t work = measured_sweep_work(subject, clip, points);
+    if (work > kSweepWorkCap)
+        throw ComplexityLimitError("sweep_work_limit");
+    require_crossing_room(subject, clip, points);
+    charge_sweep_work(budget, excess_over_allowance(work, points));
     Clipper2Lib::Clipper64 engine;
     engine.AddSubject(subject);
     if (clip != nullptr)

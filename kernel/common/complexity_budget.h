@@ -4,6 +4,7 @@
 // a Clipper2 boolean operation.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include <clipper2/clipper.h>
@@ -12,7 +13,9 @@
 
 namespace pavrix_svg_core {
 
-// Eight unsigned 64-bit counters, in this order. Plain (not atomic): a budget is used by one
+struct WorkerBudgetLink;
+
+// Nine unsigned 64-bit counters, in this order. Plain (not atomic): a budget is used by one
 // thread at a time; replay workers fill their own and the ordered pass merges them.
 struct ComplexityBudget {
     std::uint64_t lowered_points = 0;         // flattening, quantization, dashing, cap polygons
@@ -23,6 +26,10 @@ struct ComplexityBudget {
     std::uint64_t clipper_output_paths = 0;   // paths in boolean results
     std::uint64_t bounds_index_visits = 0;    // leaf candidates tested by the bounds index
     std::uint64_t simplification_steps = 0;   // points examined by stroke simplification
+    std::uint64_t sweep_work = 0;             // sweeps' predicted work beyond their share per point
+    // Set on a replay worker's budget only (and on its copies): the other workers' sweep work and
+    // the highest levels this budget's checks reached. Not a counter: merging leaves it alone.
+    WorkerBudgetLink* link = nullptr;
 };
 
 enum class BudgetCounter : unsigned {
@@ -34,14 +41,29 @@ enum class BudgetCounter : unsigned {
     clipper_output_paths,
     bounds_index_visits,
     simplification_steps,
+    sweep_work,
 };
-inline constexpr unsigned kBudgetCounterCount = 8;
+inline constexpr unsigned kBudgetCounterCount = 9;
+
+// Per sweep: about five seconds on a current core. A 20 MB icon sheet needs at most 3e6.
+inline constexpr std::uint64_t kSweepWorkCap = std::uint64_t{1} << 27;
+
+// Sweep work per input point that costs a document nothing: that much grows with the geometry the
+// document lowers, at about a microsecond a point, the order of the lowering itself, and the point
+// caps bound it. Real artwork stays within it: single booleans of traced art reach 104 a point, but
+// their work beyond 32 a point adds up to at most 8e6 in a document (6% of the cap; 1e8 without the
+// allowance, in traced art whose prepasses sweep its outlines three times), while each ring of N
+// nested ones costs about N.
+inline constexpr std::uint64_t kSweepWorkPerPoint = 32;
 
 // Caps per counter and analysis. Real artwork stays two orders of magnitude below them (a 20 MB
 // icon sheet lowers to about 2e6 points); they exist so that hostile input (dashes far below the
 // grid, deep curve splitting) ends as "unsupported_complexity" before memory runs out. Point
 // counters hold 16-byte grid points, so 2^28 points are 4 GiB; work-only counters (index visits,
-// simplification steps) cost time, not memory, and get more room.
+// simplification steps) cost time, not memory, and get more room. Sweep work beyond
+// kSweepWorkPerPoint is capped for the whole document at what one sweep may take: one heavy
+// boolean alone passes as it would by itself, and k of them share that time instead of taking k
+// times it.
 inline constexpr std::array<std::uint64_t, kBudgetCounterCount> kBudgetCaps{
     std::uint64_t{1} << 28,  // lowered_points
     std::uint64_t{1} << 26,  // lowered_rings
@@ -51,7 +73,39 @@ inline constexpr std::array<std::uint64_t, kBudgetCounterCount> kBudgetCaps{
     std::uint64_t{1} << 26,  // clipper_output_paths
     std::uint64_t{1} << 34,  // bounds_index_visits
     std::uint64_t{1} << 32,  // simplification_steps
+    kSweepWorkCap,           // sweep_work
 };
+
+// What a replay worker's budget shares while the workers run. A worker's budget starts at zero,
+// so its own checks cannot see the document's work; the ordered pass later adds it to the shared
+// budget and trusts the preparation only if every check would have passed there too.
+struct WorkerBudgetLink {
+    // Sweep work every worker has charged so far (a sweep is charged before it starts, so work
+    // still running counts), on top of `sweep_baseline`, the shared budget's count when the
+    // workers started. A charge that would carry the two past the cap is refused.
+    std::atomic<std::uint64_t>* sweep_tally = nullptr;
+    std::uint64_t sweep_baseline = 0;
+    // Set when the tally, not this budget, refused a charge: the preparation then depends on what
+    // the other workers happened to be doing.
+    bool tally_refused = false;
+    // The highest value each counter reached in a check that passed (charges and room checks):
+    // with the shared budget's counts added, every such check passes there too exactly when these
+    // fit under the caps.
+    std::array<std::uint64_t, kBudgetCounterCount> peak{};
+    // Heavy commands charge their first large sweep (kOrderedSweepWork) in command order, as a
+    // sequential pass would: such a charge first waits for `after` (the previous heavy command's
+    // flag) to be set, then sets `settled`. Otherwise a later command could take the tally and
+    // refuse an earlier one, whose sweep the ordered pass would then run after the later one's.
+    std::atomic<bool>* settled = nullptr;
+    const std::atomic<bool>* after = nullptr;
+};
+
+// Charges from this size on (about a tenth of a second of sweep) keep command order among heavy
+// commands. Real artwork's charges stay below it, so its commands never wait for one another.
+inline constexpr std::uint64_t kOrderedSweepWork = std::uint64_t{1} << 22;
+
+// Sets the link's `settled` flag, once, and wakes whoever waits for it.
+void settle_sweep_order(WorkerBudgetLink& link) noexcept;
 
 std::uint64_t& budget_counter(ComplexityBudget& budget, BudgetCounter counter) noexcept;
 std::uint64_t budget_counter(const ComplexityBudget& budget, BudgetCounter counter) noexcept;
@@ -70,7 +124,7 @@ void charge_clipper_input(ComplexityBudget& budget, const Clipper2Lib::Paths64& 
                           const Clipper2Lib::Paths64* clip = nullptr);
 void charge_clipper_output(ComplexityBudget& budget, const Clipper2Lib::Paths64& result);
 
-// Adds the eight counters of `other` in counter order, each checked; an overflow at counter k
+// Adds the nine counters of `other` in counter order, each checked; an overflow at counter k
 // leaves counters 0 to k - 1 added.
 void merge_budget(ComplexityBudget& budget, const ComplexityBudget& other);
 
@@ -85,8 +139,10 @@ std::uint64_t total_point_count(const Clipper2Lib::Paths64& paths);
 // stack across the whole height (10^5 radial spikes, dense stars) grow it quadratically.
 std::uint64_t predicted_sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
 
-// Per sweep: about five seconds on a current core. A 20 MB icon sheet needs at most 3e6.
-inline constexpr std::uint64_t kSweepWorkCap = std::uint64_t{1} << 27;
+// What a sweep over these paths costs the document: predicted_sweep_work beyond
+// kSweepWorkPerPoint for each point, 0 for ordinary input. Found without sorting when an upper
+// bound of the work already stays within the allowance, as it does for nearly every boolean.
+std::uint64_t excess_sweep_work(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
 
 // The largest point count whose square stays within kSweepWorkCap: no input this small can
 // reach the cap, since every edge spans fewer scanbeams than there are points.
@@ -118,10 +174,17 @@ std::uint64_t crossing_allowance(std::uint64_t points);
 // kSmallCrossingEdges points are not measured).
 void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
 
+// budget.sweep_work += work (a sweep's excess_sweep_work) before the sweep runs. Throws
+// ComplexityLimitError "sweep_work_limit" when the budget's count, or on a replay worker the
+// workers' tally, would pass kSweepWorkCap; nothing is charged then.
+void charge_sweep_work(ComplexityBudget& budget, std::uint64_t work);
+
 // Clipper64 (never the Z variant) over closed paths; std::runtime_error
-// "clipper_boolean_failed" when the engine reports failure, and require_sweep_room's error
-// before it runs. Charges nothing: callers charge the input before and the output after.
-Clipper2Lib::Paths64 clipper_boolean(Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
-                                     const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+// "clipper_boolean_failed" when the engine reports failure. Before it runs: require_sweep_room's
+// refusals, then its excess_sweep_work charged to `budget` (charge_sweep_work). Charges nothing
+// else: callers charge the input before and the output after.
+Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,
+                                     Clipper2Lib::FillRule fill_rule, const Clipper2Lib::Paths64& subject,
+                                     const Clipper2Lib::Paths64* clip = nullptr);
 
 }  // namespace pavrix_svg_core

@@ -118,7 +118,8 @@ Clipper2Lib::Paths64 rect_paths(const IntBox& rect) {
 
 Clipper2Lib::Paths64 nonzero_union(const Clipper2Lib::Paths64& paths, ComplexityBudget& budget) {
     charge_clipper_input(budget, paths, nullptr);
-    Clipper2Lib::Paths64 joined = clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, paths);
+    Clipper2Lib::Paths64 joined =
+        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, paths);
     charge_clipper_output(budget, joined);
     return joined;
 }

@@ -115,8 +115,8 @@ OpaqueCompositeOutput composite_cover_stack(const std::vector<const Clipper2Lib:
             const Clipper2Lib::Paths64 clip = collect_cover(stack, box_paths_bounds(chunk), budget);
             if (!clip.empty()) {
                 charge_clipper_input(budget, chunk, &clip);
-                chunk =
-                    clipper_boolean(Clipper2Lib::ClipType::Difference, Clipper2Lib::FillRule::NonZero, chunk, &clip);
+                chunk = clipper_boolean(budget, Clipper2Lib::ClipType::Difference, Clipper2Lib::FillRule::NonZero,
+                                        chunk, &clip);
                 charge_clipper_output(budget, chunk);
             }
             for (auto& path : chunk)
@@ -191,7 +191,8 @@ Clipper2Lib::Paths64 join_pieces(std::vector<Clipper2Lib::Paths64>& pieces, Comp
     if (all.empty())
         return all;
     charge_clipper_input(budget, all, nullptr);
-    Clipper2Lib::Paths64 joined = clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, all);
+    Clipper2Lib::Paths64 joined =
+        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, all);
     charge_clipper_output(budget, joined);
     return joined;
 }
@@ -220,7 +221,7 @@ Clipper2Lib::Paths64 join_tile_coverages(std::vector<Clipper2Lib::Paths64>& piec
     Clipper2Lib::Paths64 joined;
     if (!border.empty()) {
         charge_clipper_input(budget, border, nullptr);
-        joined = clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, border);
+        joined = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, border);
         charge_clipper_output(budget, joined);
     }
     joined.reserve(checked_size_sum(joined.size(), inside.size()));

@@ -399,7 +399,7 @@ PreparedNormalization prepare_fill(const PaintCommand& command, const ReplayPara
         if (std::optional<Clipper2Lib::Paths64> united = union_if_disjoint(rings, rule)) {
             prepared.geometry = std::move(*united);
         } else {
-            prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Union, rule, rings);
+            prepared.geometry = clipper_boolean(budget, Clipper2Lib::ClipType::Union, rule, rings);
         }
         charge_clipper_output(budget, prepared.geometry);
         if (prepared.geometry.empty()) {

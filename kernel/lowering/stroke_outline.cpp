@@ -1053,7 +1053,7 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
     prepared.input_precision_error_x = input_error.x;
     prepared.input_precision_error_y = input_error.y;
     if (!kept.empty()) {
-        prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+        prepared.geometry = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
         drop_false_holes(prepared.geometry, kUnionSpeckShare * params.flattening_error / params.grid_quantum);
         charge_clipper_output(budget, prepared.geometry);
     }
@@ -1100,6 +1100,7 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
                                 : 1.0;
     if (sine < kCrossingSine) {
         ComplexityBudget finer_budget = before;
+        finer_budget.sweep_work = budget.sweep_work;  // the first outline's sweeps ran: their time stays spent
         const std::size_t finer_record = records != nullptr ? records->size() : 0;
         // Finer chords can pass a complexity limit, or be too short for the local grid to classify their
         // joins, where the first outline was built: then it stands.

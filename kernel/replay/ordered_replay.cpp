@@ -74,8 +74,8 @@ PreparedNormalization apply_viewport_clip(PreparedNormalization prepared, const 
     const bool overlaps = box.xmin < rect.xmax && box.xmax > rect.xmin && box.ymin < rect.ymax && box.ymax > rect.ymin;
     if (overlaps) {
         charge_clipper_input(*params.budget, prepared.geometry, &viewport);
-        prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Intersection, Clipper2Lib::FillRule::NonZero,
-                                            prepared.geometry, &viewport);
+        prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                            Clipper2Lib::FillRule::NonZero, prepared.geometry, &viewport);
         charge_clipper_output(*params.budget, prepared.geometry);
     } else {
         prepared.geometry.clear();
@@ -95,8 +95,8 @@ PreparedNormalization apply_clip_stack(PreparedNormalization prepared,
         prepared.input_precision_error_y = std::max(prepared.input_precision_error_y, clip.input_precision_error_y);
         const bool had_geometry = !prepared.geometry.empty();
         if (had_geometry) {  // nothing intersects with nothing: the engine need not run
-            prepared.geometry = clipper_boolean(Clipper2Lib::ClipType::Intersection, Clipper2Lib::FillRule::NonZero,
-                                                prepared.geometry, &clip.geometry);
+            prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                                Clipper2Lib::FillRule::NonZero, prepared.geometry, &clip.geometry);
             charge_clipper_output(*params.budget, prepared.geometry);
         }
         if (had_geometry && prepared.geometry.empty()) {
@@ -136,8 +136,10 @@ ReplayOutput replay_ordered(std::span<const PaintCommand> commands, const Replay
     const Paths64 viewport = viewport_clip_geometry(params);
 
     auto take = [&](std::size_t i) {
-        PreparedNormalization prepared =
-            take_prepared_normalization(has_slots ? &slots.slots[i] : nullptr, commands[i], params, prepare);
+        PreparedSlot* slot = has_slots ? &slots.slots[i] : nullptr;
+        if (slot != nullptr && !slot->ready && slots.stopped)
+            slot = nullptr;  // never handed out: the workers stopped first
+        PreparedNormalization prepared = take_prepared_normalization(slot, commands[i], params, prepare);
         ++prepared_items;
         if (fail_after && prepared_items == *fail_after)
             throw std::runtime_error("ordered_replay_test_failure");
@@ -216,7 +218,18 @@ ReplayOutput replay_with_mode(std::span<const PaintCommand> commands, const Repl
     const std::optional<std::uint64_t> fail_after = over_slots ? params.environment.fail_after : std::nullopt;
     try {
         return replay_ordered(commands, params, slots, fail_after, prepare);
+    } catch (const ComplexityLimitError&) {
+        // Over slots the ordered pass takes only preparations that are exactly what this thread
+        // would have made, and prepares the others itself, in order: the budget and records match a
+        // sequential pass at every command, so these failures recur there as they are. Preparing
+        // everything again would only pay for the work a second time.
+        throw;
+    } catch (const InputPrecisionError&) {
+        throw;
+    } catch (const StrokeInputPrecisionError&) {
+        throw;
     } catch (...) {
+        // Memory held by the slots, or the test hook: the sequential pass may fare otherwise.
         if (over_slots)
             throw ParallelReplayRetry();
         throw;

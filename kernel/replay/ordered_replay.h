@@ -27,12 +27,14 @@ struct ReplayOutput {
 };
 
 // The replay the driver calls. Tries the parallel preparation; when the ordered pass then fails,
-// restores the budget and the precision-record list and replays sequentially. Throws
+// restores the budget and the precision-record list and replays sequentially, unless the failure
+// (complexity or input precision) is one the sequential pass would meet as it is. Throws
 // std::logic_error "missing_complexity_budget" without a budget; other failures pass through.
 ReplayOutput replay_commands(std::span<const PaintCommand> commands, const ReplayParams& params,
                              CommandPreparer prepare = prepare_replay_command);
 
-// One attempt; any failure of the ordered pass over parallel slots becomes ParallelReplayRetry.
+// One attempt; over parallel slots, a failure of the ordered pass other than those becomes
+// ParallelReplayRetry.
 ReplayOutput replay_with_mode(std::span<const PaintCommand> commands, const ReplayParams& params, bool parallel,
                               CommandPreparer prepare = prepare_replay_command);
 

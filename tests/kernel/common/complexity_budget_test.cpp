@@ -1,7 +1,9 @@
 #include "kernel/common/complexity_budget.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChargeCase{"sum wraps past 2^64", BudgetCounter::bounds_index_visits, 5, kMax, false},
         ChargeCase{"zero at the cap", BudgetCounter::simplification_steps, cap_of(BudgetCounter::simplification_steps),
                    0, true},
-        ChargeCase{"last counter is its own", BudgetCounter::simplification_steps, 0, 1, true}));
+        ChargeCase{"last counter is its own", BudgetCounter::sweep_work, 0, 1, true},
+        ChargeCase{"sweep work past its cap", BudgetCounter::sweep_work, kSweepWorkCap, 1, false}));
 
 TEST(ComplexityBudget, CountersMapToTheirOwnFields) {
     ComplexityBudget budget;
@@ -64,6 +67,7 @@ TEST(ComplexityBudget, CountersMapToTheirOwnFields) {
     EXPECT_EQ(budget.clipper_output_paths, 6u);
     EXPECT_EQ(budget.bounds_index_visits, 7u);
     EXPECT_EQ(budget.simplification_steps, 8u);
+    EXPECT_EQ(budget.sweep_work, 9u);
 }
 
 TEST(ComplexityBudget, MergeAddsInCounterOrderUntilTheFirstOverflow) {
@@ -93,7 +97,7 @@ TEST(ComplexityBudget, ClipperChargesCountPointsAndPaths) {
     charge_clipper_input(budget, square, &shifted);
     EXPECT_EQ(budget.clipper_input_points, 8u);
     const Clipper2Lib::Paths64 united =
-        clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, square, &shifted);
+        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, square, &shifted);
     charge_clipper_output(budget, united);
     ASSERT_EQ(united.size(), 1u);
     EXPECT_EQ(budget.clipper_output_paths, 1u);
@@ -122,6 +126,128 @@ TEST(ComplexityBudget, SweepWorkCountsTheScanbeamsEachEdgeSpans) {
     // Never below the point count.
     const Clipper2Lib::Paths64 flat{{{0, 0}, {10, 0}, {20, 0}}};
     EXPECT_EQ(predicted_sweep_work(flat), 3u);
+}
+
+// N nested squares of half-sides 1 to N: 2N scanbeams, and the two upright sides of square s span
+// 2s - 1 each, 2N^2 in all, over 4N points.
+Clipper2Lib::Paths64 nested_squares(int n) {
+    Clipper2Lib::Paths64 squares;
+    for (int s = 1; s <= n; ++s)
+        squares.push_back({{-s, -s}, {s, -s}, {s, s}, {-s, s}});
+    return squares;
+}
+
+TEST(ComplexityBudget, SweepsChargeTheirWorkBeyondTheirShareAPoint) {
+    struct {
+        const char* why;
+        Clipper2Lib::Paths64 paths;
+        std::uint64_t excess;
+    } const cases[] = {
+        {"a square", nested_squares(1), 0},
+        {"64 nested squares: 2 * 64^2 is 32 a point", nested_squares(64), 0},
+        {"100 nested squares", nested_squares(100), 2 * 100 * 100 - 32 * 400},
+        {"300 nested squares", nested_squares(300), 2 * 300 * 300 - 32 * 1200},
+        {"a large ring", spiked_ring(100000, 0.0), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(excess_sweep_work(c.paths), c.excess) << c.why;
+        ComplexityBudget budget;
+        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::EvenOdd, c.paths);
+        EXPECT_EQ(budget.sweep_work, c.excess) << c.why;
+    }
+}
+
+TEST(ComplexityBudget, ExcessSweepWorkIsExactWhereverItIsNotZero) {
+    // The linear bound that spares most booleans the exact count must never hide work: random
+    // rings, from mostly flat to tall zigzags, against the exact count.
+    std::mt19937_64 random(39);
+    for (int round = 0; round < 200; ++round) {
+        const int points = std::uniform_int_distribution<int>(3, 3000)(random);
+        const std::int64_t height = std::int64_t{1} << std::uniform_int_distribution<int>(0, 40)(random);
+        std::uniform_int_distribution<std::int64_t> y(-height, height);
+        Clipper2Lib::Paths64 ring(1);
+        for (int i = 0; i < points; ++i)
+            ring[0].emplace_back(std::int64_t{i},
+                                 round % 2 == 0 ? y(random) : (i % 2 == 0 ? -height : height) + y(random) / 8);
+        const std::uint64_t exact = predicted_sweep_work(ring);
+        const std::uint64_t allowance = 32 * std::uint64_t(points);
+        EXPECT_EQ(excess_sweep_work(ring), exact > allowance ? exact - allowance : 0) << round;
+    }
+}
+
+TEST(ComplexityBudget, SweepsAreChargedToTheDocumentBeforeTheyRun) {
+    // One cap for every sweep of the document: a boolean well below the per-sweep cap is refused
+    // when the sweeps before it leave too little, and then neither runs nor charges anything.
+    const Clipper2Lib::Paths64 squares = nested_squares(100);
+    const std::uint64_t work = 2 * 100 * 100 - 32 * 400;
+    struct {
+        const char* why;
+        std::uint64_t spent;
+        const char* reason;
+    } const cases[] = {
+        {"first sweep", 0, ""},
+        {"exactly fills the cap", kSweepWorkCap - work, ""},
+        {"one past the cap", kSweepWorkCap - work + 1, "sweep_work_limit"},
+        {"cap already spent", kSweepWorkCap, "sweep_work_limit"},
+    };
+    for (const auto& c : cases) {
+        ComplexityBudget budget;
+        budget.sweep_work = c.spent;
+        Clipper2Lib::Paths64 united;
+        EXPECT_EQ(limit_reason([&] {
+                      united = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::EvenOdd,
+                                               squares);
+                  }),
+                  c.reason)
+            << c.why;
+        const bool ran = *c.reason == 0;
+        EXPECT_EQ(budget.sweep_work, ran ? c.spent + work : c.spent) << c.why;
+        EXPECT_EQ(united.size(), ran ? 100u : 0u) << c.why;
+    }
+}
+
+TEST(ComplexityBudget, WorkersShareOneSweepTally) {
+    // A worker's own count starts at zero; the tally holds the other workers' sweeps, running or
+    // done, on top of the shared budget's count when they started.
+    constexpr std::uint64_t kHalf = kSweepWorkCap / 2;
+    struct {
+        const char* why;
+        std::uint64_t baseline;
+        std::uint64_t tally;
+        std::uint64_t work;
+        bool fits;
+    } const cases[] = {
+        {"room left", kHalf, kSweepWorkCap - kHalf - 10, 10, true},
+        {"the other workers' sweeps fill it", kHalf, kSweepWorkCap - kHalf - 9, 10, false},
+        {"the document's earlier sweeps fill it", kSweepWorkCap - 9, 0, 10, false},
+    };
+    for (const auto& c : cases) {
+        std::atomic<std::uint64_t> tally{c.tally};
+        WorkerBudgetLink link;
+        link.sweep_tally = &tally;
+        link.sweep_baseline = c.baseline;
+        ComplexityBudget budget;
+        budget.link = &link;
+        EXPECT_EQ(limit_reason([&] { charge_sweep_work(budget, c.work); }), c.fits ? "" : "sweep_work_limit") << c.why;
+        EXPECT_EQ(budget.sweep_work, c.fits ? c.work : 0u) << c.why;
+        EXPECT_EQ(tally.load(), c.fits ? c.tally + c.work : c.tally) << c.why;
+        EXPECT_EQ(link.tally_refused, !c.fits) << c.why;
+    }
+}
+
+TEST(ComplexityBudget, WorkerLinkKeepsTheHighestLevelChecked) {
+    WorkerBudgetLink link;
+    ComplexityBudget budget;
+    budget.link = &link;
+    charge_lowered_points(budget, 5);
+    require_budget_room(budget, BudgetCounter::lowered_points, 10);  // a forecast reaches 15
+    ComplexityBudget copy = budget;                                  // copies keep noting
+    charge_lowered_points(copy, 2);
+    EXPECT_EQ(budget.lowered_points, 5u);
+    EXPECT_EQ(link.peak[static_cast<unsigned>(BudgetCounter::lowered_points)], 15u);
+    EXPECT_EQ(link.peak[static_cast<unsigned>(BudgetCounter::lowered_rings)], 0u);
+    EXPECT_EQ(limit_reason([&] { charge_lowered_points(copy, kBudgetCaps[0]); }), "counter_overflow");
+    EXPECT_EQ(link.peak[0], 15u) << "checks that fail are not levels reached";
 }
 
 // The smallest odd star with more crossings than it is allowed.
@@ -164,11 +290,14 @@ TEST(ComplexityBudget, SweepRoomRefusesStackedEdgesAndCrossings) {
     for (const auto& c : cases) {
         EXPECT_EQ(limit_reason([&] { require_sweep_room(c.paths); }), c.reason) << c.why;
         if (*c.reason != 0) {
+            ComplexityBudget budget;
             EXPECT_EQ(limit_reason([&] {
-                          clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, c.paths);
+                          clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero,
+                                          c.paths);
                       }),
                       c.reason)
                 << c.why;
+            EXPECT_EQ(budget.sweep_work, 0u) << "a refused sweep charges nothing: " << c.why;
         }
     }
 }

@@ -1,8 +1,11 @@
 #include "kernel/replay/ordered_replay.h"
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,61 @@ TEST(ReplayCommands, WorkerFailureSurfacesFromTheInlineReplay) {
         FAIL();
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "fake_preparation_failure");
+    }
+}
+
+// Earlier fills take longer to lower, so that later ones reach their sweeps first.
+PreparedNormalization later_first_prepare(const PaintCommand& command, const ReplayParams& params) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 10 - command.source_index)));
+    return fake_prepare(command, params);
+}
+
+TEST(ReplayCommands, TheDocumentsSweepsShareOneCap) {
+    // Every fill's sweep is below the cap; whether their sum passes it decides, the same for every
+    // worker count, and a refusal the workers find is not paid for a second time. Heavy fills charge
+    // their sweeps in command order, so none runs that a sequential pass would not have run.
+    constexpr std::uint32_t kThird = kSweepWorkCap / 3;
+    struct Case {
+        const char* why;
+        std::size_t fills;
+        bool heavy;
+        bool refused;
+        int extra_preparations;  // at most, beyond one per fill
+    };
+    const Case cases[] = {
+        {"three fit together", 3, false, false, 0},
+        {"a fourth passes the cap", 4, false, true, 4},
+        {"eight are refused at the fourth", 8, false, true, 4},
+        {"three heavy fit together", 3, true, false, 0},
+        {"four heavy: the fourth is refused, and only it is prepared again", 4, true, true, 1},
+        {"eight heavy", 8, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<PaintCommand> commands = many_fills(c.fills);
+        for (PaintCommand& command : commands) {
+            command.transform_operation_count = kThird;
+            if (c.heavy)
+                command.path_points.resize(kHeavyItemPoints, command.path_points.back());
+        }
+        std::optional<std::uint64_t> sequential_work;
+        for (const std::uint64_t threads : {1, 2, 4, 8}) {
+            ComplexityBudget budget;
+            preparation_calls() = 0;
+            std::string reason;
+            ReplayParams params = grid_params(budget);
+            params.environment.replay_threads = threads;
+            try {
+                replay_commands(commands, params, c.heavy ? later_first_prepare : fake_prepare);
+            } catch (const ComplexityLimitError& error) {
+                reason = error.what();
+            }
+            EXPECT_EQ(reason, c.refused ? "sweep_work_limit" : "") << c.why << ", threads " << threads;
+            if (!sequential_work)
+                sequential_work = budget.sweep_work;
+            EXPECT_EQ(budget.sweep_work, *sequential_work) << c.why << ", threads " << threads;
+            EXPECT_LE(preparation_calls().load(), static_cast<int>(c.fills) + c.extra_preparations)
+                << c.why << ", threads " << threads;
+        }
     }
 }
 

@@ -43,9 +43,12 @@ inline PreparedNormalization fake_prepare(const PaintCommand& command, const Rep
     charge_lowered_points(*params.budget, checked_size_sum(ring.size(), command.relative_path_operation_count));
     if (params.precision_records != nullptr)
         params.precision_records->push_back({box, command.path_input_precision_error});
+    // Likewise for a costly Clipper2 sweep: charged, not run.
+    charge_sweep_work(*params.budget, command.transform_operation_count);
     const Clipper2Lib::Paths64 rings{ring};
     charge_clipper_input(*params.budget, rings);
-    result.geometry = clipper_boolean(Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, rings);
+    result.geometry =
+        clipper_boolean(*params.budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, rings);
     charge_clipper_output(*params.budget, result.geometry);
     result.lowering_error_bound = command.path_lowering_precision_error;
     result.input_precision_error_x = command.path_input_precision_error_x;
