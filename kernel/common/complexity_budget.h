@@ -48,12 +48,19 @@ inline constexpr unsigned kBudgetCounterCount = 9;
 // Per sweep: about five seconds on a current core. A 20 MB icon sheet needs at most 3e6.
 inline constexpr std::uint64_t kSweepWorkCap = std::uint64_t{1} << 27;
 
+// Sweep work beyond kSweepWorkPerPoint for the whole document. Nested rings that a sweep must keep
+// active across each other's rows (rings that touch or cross, so that they cannot be nested without
+// it) cost about 60 ns a unit there, with routing and export after it as much again: 2^25 keeps
+// such a document within about three seconds, and refuses it before the sweep that would pass.
+// Real artwork's excess stays below a quarter of it (8e6 in the largest traced art).
+inline constexpr std::uint64_t kDocumentSweepWorkCap = std::uint64_t{1} << 25;
+
 // Sweep work per input point that costs a document nothing: that much grows with the geometry the
 // document lowers, at about a microsecond a point, the order of the lowering itself, and the point
 // caps bound it. Real artwork stays within it: single booleans of traced art reach 104 a point, but
-// their work beyond 32 a point adds up to at most 8e6 in a document (6% of the cap; 1e8 without the
-// allowance, in traced art whose prepasses sweep its outlines three times), while each ring of N
-// nested ones costs about N.
+// their work beyond 32 a point adds up to at most 8e6 in a document (a quarter of its cap; 1e8
+// without the allowance, in traced art whose prepasses sweep its outlines three times), while each
+// ring of N nested ones costs about N.
 inline constexpr std::uint64_t kSweepWorkPerPoint = 32;
 
 // Caps per counter and analysis. Real artwork stays two orders of magnitude below them (a 20 MB
@@ -61,9 +68,8 @@ inline constexpr std::uint64_t kSweepWorkPerPoint = 32;
 // grid, deep curve splitting) ends as "unsupported_complexity" before memory runs out. Point
 // counters hold 16-byte grid points, so 2^28 points are 4 GiB; work-only counters (index visits,
 // simplification steps) cost time, not memory, and get more room. Sweep work beyond
-// kSweepWorkPerPoint is capped for the whole document at what one sweep may take: one heavy
-// boolean alone passes as it would by itself, and k of them share that time instead of taking k
-// times it.
+// kSweepWorkPerPoint is capped for the whole document (kDocumentSweepWorkCap): k heavy booleans
+// share that time instead of taking k times it.
 inline constexpr std::array<std::uint64_t, kBudgetCounterCount> kBudgetCaps{
     std::uint64_t{1} << 28,  // lowered_points
     std::uint64_t{1} << 26,  // lowered_rings
@@ -73,7 +79,7 @@ inline constexpr std::array<std::uint64_t, kBudgetCounterCount> kBudgetCaps{
     std::uint64_t{1} << 26,  // clipper_output_paths
     std::uint64_t{1} << 34,  // bounds_index_visits
     std::uint64_t{1} << 32,  // simplification_steps
-    kSweepWorkCap,           // sweep_work
+    kDocumentSweepWorkCap,   // sweep_work
 };
 
 // What a replay worker's budget shares while the workers run. A worker's budget starts at zero,
@@ -176,7 +182,7 @@ void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::
 
 // budget.sweep_work += work (a sweep's excess_sweep_work) before the sweep runs. Throws
 // ComplexityLimitError "sweep_work_limit" when the budget's count, or on a replay worker the
-// workers' tally, would pass kSweepWorkCap; nothing is charged then.
+// workers' tally, would pass kDocumentSweepWorkCap; nothing is charged then.
 void charge_sweep_work(ComplexityBudget& budget, std::uint64_t work);
 
 // Clipper64 (never the Z variant) over closed paths; std::runtime_error

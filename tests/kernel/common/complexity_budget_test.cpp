@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChargeCase{"zero at the cap", BudgetCounter::simplification_steps, cap_of(BudgetCounter::simplification_steps),
                    0, true},
         ChargeCase{"last counter is its own", BudgetCounter::sweep_work, 0, 1, true},
-        ChargeCase{"sweep work past its cap", BudgetCounter::sweep_work, kSweepWorkCap, 1, false}));
+        ChargeCase{"sweep work past its cap", BudgetCounter::sweep_work, kDocumentSweepWorkCap, 1, false}));
 
 TEST(ComplexityBudget, CountersMapToTheirOwnFields) {
     ComplexityBudget budget;
@@ -186,9 +186,9 @@ TEST(ComplexityBudget, SweepsAreChargedToTheDocumentBeforeTheyRun) {
         const char* reason;
     } const cases[] = {
         {"first sweep", 0, ""},
-        {"exactly fills the cap", kSweepWorkCap - work, ""},
-        {"one past the cap", kSweepWorkCap - work + 1, "sweep_work_limit"},
-        {"cap already spent", kSweepWorkCap, "sweep_work_limit"},
+        {"exactly fills the cap", kDocumentSweepWorkCap - work, ""},
+        {"one past the cap", kDocumentSweepWorkCap - work + 1, "sweep_work_limit"},
+        {"cap already spent", kDocumentSweepWorkCap, "sweep_work_limit"},
     };
     for (const auto& c : cases) {
         ComplexityBudget budget;
@@ -209,7 +209,7 @@ TEST(ComplexityBudget, SweepsAreChargedToTheDocumentBeforeTheyRun) {
 TEST(ComplexityBudget, WorkersShareOneSweepTally) {
     // A worker's own count starts at zero; the tally holds the other workers' sweeps, running or
     // done, on top of the shared budget's count when they started.
-    constexpr std::uint64_t kHalf = kSweepWorkCap / 2;
+    constexpr std::uint64_t kHalf = kDocumentSweepWorkCap / 2;
     struct {
         const char* why;
         std::uint64_t baseline;
@@ -217,9 +217,9 @@ TEST(ComplexityBudget, WorkersShareOneSweepTally) {
         std::uint64_t work;
         bool fits;
     } const cases[] = {
-        {"room left", kHalf, kSweepWorkCap - kHalf - 10, 10, true},
-        {"the other workers' sweeps fill it", kHalf, kSweepWorkCap - kHalf - 9, 10, false},
-        {"the document's earlier sweeps fill it", kSweepWorkCap - 9, 0, 10, false},
+        {"room left", kHalf, kDocumentSweepWorkCap - kHalf - 10, 10, true},
+        {"the other workers' sweeps fill it", kHalf, kDocumentSweepWorkCap - kHalf - 9, 10, false},
+        {"the document's earlier sweeps fill it", kDocumentSweepWorkCap - 9, 0, 10, false},
     };
     for (const auto& c : cases) {
         std::atomic<std::uint64_t> tally{c.tally};

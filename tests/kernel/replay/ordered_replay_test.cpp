@@ -240,7 +240,7 @@ TEST(ReplayCommands, TheDocumentsSweepsShareOneCap) {
     // Every fill's sweep is below the cap; whether their sum passes it decides, the same for every
     // worker count, and a refusal the workers find is not paid for a second time. Heavy fills charge
     // their sweeps in command order, so none runs that a sequential pass would not have run.
-    constexpr std::uint32_t kThird = kSweepWorkCap / 3;
+    constexpr std::uint32_t kThird = kDocumentSweepWorkCap / 3;
     struct Case {
         const char* why;
         std::size_t fills;
