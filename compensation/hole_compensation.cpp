@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/common/complexity_budget.h"
 #include "kernel/topology/canonical_faces.h"
 #include "kernel/topology/disjoint_rings.h"
 #include "kernel/topology/face_nesting.h"
@@ -112,6 +113,11 @@ std::vector<HoleFace> faces_from_tree(const FaceNode& root) {
 void build_coverage_face_tree(const Paths64& rings, FaceNode& root) {
     if (nest_disjoint_union(rings, Clipper2Lib::FillRule::NonZero, root)) {
         return;
+    }
+    // Rings that touch or cross are united by Clipper2's sweep, whose work grows with the rings that
+    // stay active across each other's rows: nested ones past the analysis's cap are refused before it.
+    if (excess_sweep_work(rings) > kDocumentSweepWorkCap) {
+        throw ComplexityLimitError("sweep_work_limit");
     }
     SegmentArrangement arrangement =
         build_arrangement(union_in_tree_order(rings, "SVG compensation coverage union failed"));

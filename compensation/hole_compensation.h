@@ -40,7 +40,9 @@ std::int64_t compensation_grid_value(double millimetres);
 void append_compensation_ring(Clipper2Lib::Paths64& rings, const double* xy, std::size_t rows);
 
 // Unions the rings (non-zero), finds every enclosed hole at any depth and fills those whose area
-// (mm²) or width 2·area/perimeter (mm) does not exceed a non-zero threshold.
+// (mm²) or width 2·area/perimeter (mm) does not exceed a non-zero threshold. ComplexityLimitError
+// "sweep_work_limit" (a runtime_error) where rings that touch or cross would keep the union's sweep
+// busy past the analysis's cap on it.
 HoleCompensation find_holes(const Clipper2Lib::Paths64& rings, double max_hole_area_mm2, double max_hole_width_mm);
 
 }  // namespace pavrix_svg_core

@@ -182,3 +182,13 @@ def test_docstring_and_keywords():
     for heading in ("Args:", "Returns:", "Raises:"):
         assert lines[lines.index(heading) - 1] == ""
     assert find_holes_mm(rings=[], max_hole_area_mm2=1, max_hole_width_mm=0) == ([], [])
+
+
+def test_nested_rings_that_touch_past_the_sweep_cap_are_refused_at_once():
+    # 9,000 nested squares (sweep work about 2·9000²), the outermost touched at a corner by a triangle:
+    # they cannot be nested without Clipper2's sweep, which would take minutes.
+    rings = [square(-s, -s, s, s, clockwise=s % 2 == 0) for s in range(1, 9001)]
+    rings.append(np.array([(9000, 9000), (9001, 9000), (9001, 9001)], dtype=np.float64))
+    with pytest.raises(RuntimeError, match="sweep_work_limit"):
+        find_holes_mm(rings, 1.0, 0.0)
+
