@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "kernel/common/complexity_budget.h"
 #include "kernel/exact/face_arithmetic.h"
 
 namespace pavrix_svg_core {
@@ -510,7 +511,9 @@ Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t
 
 std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::FillRule rule,
                                          std::vector<std::size_t>* kept_parents) {
-    if (rings.size() < kDisjointNestingMinRings) {
+    // Rings a sweep crosses at little cost per point leave nothing to gain: only nested ones, whose
+    // edges stay active across one another's rows, are worth the proof.
+    if (rings.size() < kDisjointNestingMinRings || excess_sweep_work(rings) == 0) {
         return std::nullopt;
     }
     if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {

@@ -43,11 +43,12 @@ Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, con
                                           Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents = nullptr);
 
 // disjoint_ring_parents then union_disjoint_rings, for ring sets of at least
-// kDisjointNestingMinRings rings; std::nullopt where the rings are fewer or touch.
+// kDisjointNestingMinRings rings that a sweep would find costly (excess_sweep_work above 0: the
+// rings nest); std::nullopt where the rings are fewer, cheap to sweep, or touch.
 std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
                                                       std::vector<std::size_t>* kept_parents = nullptr);
 
-// For kDisjointNestingMinRings rings or more that touch nothing: appends the faces of their union
+// For the rings union_if_disjoint takes: appends the faces of their union
 // under `rule` below `root` (what nest_faces gives of the union's rings, up to where each ring
 // starts and the order of siblings) and returns true. False, with nothing appended, otherwise.
 bool nest_disjoint_union(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root);
