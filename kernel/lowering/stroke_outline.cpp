@@ -1093,11 +1093,10 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
     // them by that error over the sine of half the angle: the outline is lowered once more with chords
     // that much finer, so that the crossing stays within the error the command reports. Straight lines
     // with straight ends have no chords to refine.
-    const PaintStrokeStyle& style = working.stroke;
-    const bool chorded = has_cubic(working) || style.line_cap == LineCap::round || style.line_join == LineJoin::round;
-    const double sine = chorded ? narrowest_crossing_sine(kept, prepared.geometry, kCrossingSine,
-                                                          params.flattening_error / params.grid_quantum)
-                                : 1.0;
+    const double sine = paint_has_chords(working)
+                            ? narrowest_crossing_sine(kept, prepared.geometry, kCrossingSine,
+                                                      params.flattening_error / params.grid_quantum)
+                            : 1.0;
     if (sine < kCrossingSine) {
         ComplexityBudget finer_budget = before;
         finer_budget.sweep_work = budget.sweep_work;  // the first outline's sweeps ran: their time stays spent

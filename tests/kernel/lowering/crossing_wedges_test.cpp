@@ -68,5 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0,
                   1.0}));
 
+// A difference leaves spikes where a union leaves notches: one bar less another crossing it at 20
+// degrees keeps a 20 degree spike of its own at one crossing.
+TEST(NarrowCorners, SpikesOfADifference) {
+    const Paths64 visible =
+        Clipper2Lib::Difference(Paths64{bar(0)}, Paths64{bar(20, 1e5)}, Clipper2Lib::FillRule::NonZero);
+    auto narrowest = [&](WedgeSides sides) {
+        double sine = 1.0;
+        for (const NarrowCorner& corner : narrow_corners(visible, 0.5, 10.0, sides))
+            sine = std::min(sine, corner.sine);
+        return sine;
+    };
+    EXPECT_NEAR(narrowest(WedgeSides::notches_and_spikes), std::sin(10.0 * std::numbers::pi / 180.0), 1e-4);
+    EXPECT_EQ(narrowest(WedgeSides::notches), 1.0);
+}
+
 }  // namespace
 }  // namespace pavrix_svg_core
