@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kernel/commands/boxes.h"
@@ -38,6 +39,17 @@ struct ReplayParams {
     // Preparation drops geometry far outside it before quantizing, and the replay clips exactly.
     DoubleBox clip_rect;
     ReplayEnvironment environment;
+    // Per command position, the share of flattening_error its chords may use: below 1 for paint whose
+    // chords cross another paint's edges at a narrow angle. Empty: 1 for every command.
+    std::span<const double> chord_shares;
 };
+
+// `params` for the command at `position`, its flattening error scaled by its chord share.
+inline ReplayParams params_for_command(const ReplayParams& params, std::size_t position) noexcept {
+    ReplayParams own = params;
+    if (position < params.chord_shares.size())
+        own.flattening_error *= params.chord_shares[position];
+    return own;
+}
 
 }  // namespace pavrix_svg_core

@@ -139,7 +139,8 @@ ReplayOutput replay_ordered(std::span<const PaintCommand> commands, const Replay
         PreparedSlot* slot = has_slots ? &slots.slots[i] : nullptr;
         if (slot != nullptr && !slot->ready && slots.stopped)
             slot = nullptr;  // never handed out: the workers stopped first
-        PreparedNormalization prepared = take_prepared_normalization(slot, commands[i], params, prepare);
+        PreparedNormalization prepared =
+            take_prepared_normalization(slot, commands[i], params_for_command(params, i), prepare);
         ++prepared_items;
         if (fail_after && prepared_items == *fail_after)
             throw std::runtime_error("ordered_replay_test_failure");

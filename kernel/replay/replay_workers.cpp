@@ -78,7 +78,7 @@ void prepare_worker(PrepareWorkerContext& context) noexcept {
         slot.budget.link = &slot.link;
         bool stop = false;
         try {
-            ReplayParams params = *context.params;
+            ReplayParams params = params_for_command(*context.params, c);
             params.budget = &slot.budget;
             params.precision_records = context.params->precision_records != nullptr ? &slot.precision_records : nullptr;
             slot.prepared = context.prepare(context.commands[c], params);
