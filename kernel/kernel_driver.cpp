@@ -20,6 +20,7 @@
 #include "kernel/commands/input_precision.h"
 #include "kernel/common/kernel_errors.h"
 #include "kernel/composite/opaque_composite.h"
+#include "kernel/composite/paint_crossings.h"
 #include "kernel/composite/translucent_clusters.h"
 #include "kernel/replay/ordered_replay.h"
 #include "kernel/bounds/path_bounds.h"
@@ -164,6 +165,17 @@ bool needs_alpha_compositing(const std::vector<PaintCommand>& commands) {
         }
     }
     return false;
+}
+
+// The command position of each paint, in paint order: the replay's regions follow it.
+std::vector<std::size_t> paint_command_positions(const std::vector<PaintCommand>& commands) {
+    std::vector<std::size_t> positions;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        if (is_paint(commands[c])) {
+            positions.push_back(c);
+        }
+    }
+    return positions;
 }
 
 bool all_regions_empty(const std::vector<ReplayRegion>& regions) {
@@ -365,83 +377,134 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     params.budget = &budget;
     params.clip_rect = viewport_source_rect(viewport);
     params.environment = environment;
-    const std::int64_t replay_start = clock_nanoseconds();
-    result.bounds_seconds = seconds_between(kernel_start, replay_start);
-    ReplayOutput replay = replay_commands(commands, params);
-    const std::int64_t replay_end = clock_nanoseconds();
-    result.replay_seconds = seconds_between(replay_start, replay_end);
-    result.replay_worker_count = replay.worker_count;
-    if (!replay.error_reason.empty()) {
-        result.reason_code = replay.error_reason;
-        return shared_result;
-    }
-    result.unprintable_fragments = std::move(replay.fragments);
-    std::vector<ReplayRegion>& regions = replay.regions;
-    if (all_regions_empty(regions)) {
-        finish_supported(result);
-        return shared_result;
-    }
-
-    // Stage 3: topology check. (Every region being empty was handled above.)
-    const bool alpha = needs_alpha_compositing(commands);
-    const double precision_maximum = overlapping_precision_maximum(viewport, precision_records, source_box);
-    std::uint64_t route_displacement = 0;
-    const ResultPrecisionContext precision{route_displacement, result,   quantization_error, grid_quantum,
-                                           precision_maximum,  tolerance};
-    if (!check_result_precision(precision)) {
-        return shared_result;
-    }
-    const std::int64_t topology_end = clock_nanoseconds();
-    result.topology_seconds = seconds_between(replay_end, topology_end);
-
-    // Stage 4: raw export.
-    const std::uint32_t workers = replay_worker_budget(environment);
-    for (std::size_t first = 0; first < regions.size(); first += kExportBatch) {
-        const std::size_t count = std::min(kExportBatch, regions.size() - first);
-        std::vector<PreparedRegionFaces> faces =
-            prepare_regions_faces(std::span(regions).subspan(first, count), workers);
-        for (std::size_t i = 0; i < count; ++i) {
-            ReplayRegion& region = regions[first + i];
-            if (region.paths.empty()) {
-                continue;
-            }
-            std::vector<Clipper2Lib::Paths64>* components = alpha ? &region.exported_components : nullptr;
-            if (!export_region(result.raw, region, budget, route_displacement, components, &faces[i])) {
-                append_region_fragment(result.unprintable_fragments, region);
-                region.paths.clear();
-                region.exported_components.clear();
-                region.bbox = IntBox{};
-            }
-        }
-    }
-    if (!check_result_precision(precision)) {
-        return shared_result;
-    }
-    const std::int64_t raw_end = clock_nanoseconds();
-    result.normalization_raw_seconds = seconds_between(topology_end, raw_end);
-    if (all_regions_empty(regions)) {
-        finish_supported(result);
-        return shared_result;
-    }
-
-    // Stage 5: compositing.
+    // Chord shares of a second pass, where the first left narrow wedges between paints.
+    std::vector<double> chord_shares;
+    const std::vector<std::size_t> paint_positions = paint_command_positions(commands);
     std::vector<ReplayRegion> visible;
     Clipper2Lib::Paths64 coverage;
     std::uint64_t composite_displacement = 0;
-    if (alpha) {
-        AlphaCompositeResult composite = alpha_composite_by_runs(regions, replay.program, params);
-        visible = std::move(composite.regions);
-        coverage = std::move(composite.coverage);
-        composite_displacement = composite.displacement;
-    } else {
-        OpaqueCompositeOutput composite = opaque_composite(regions, params);
-        visible = opaque_visible_regions(regions, composite);
-        coverage = std::move(composite.coverage);
-        composite_displacement = composite.displacement;
+    std::uint64_t route_displacement = 0;
+    double precision_maximum = 0.0;
+    std::int64_t composite_end = 0;
+    const bool alpha = needs_alpha_compositing(commands);
+    const std::uint32_t workers = replay_worker_budget(environment);
+    // The first pass; the pass with finer chords where the first left narrow wedges between paints;
+    // and, should the finer chords pass a limit the first pass kept within, the first pass again.
+    enum class Pass { first, finer, again };
+    const ComplexityBudget budget_before_replay = budget;
+    for (Pass pass = Pass::first;;) {
+        params.chord_shares = chord_shares;
+        const std::int64_t replay_start = clock_nanoseconds();
+        if (pass == Pass::first)
+            result.bounds_seconds = seconds_between(kernel_start, replay_start);
+        try {
+            ReplayOutput replay = replay_commands(commands, params);
+            const std::int64_t replay_end = clock_nanoseconds();
+            result.replay_seconds += seconds_between(replay_start, replay_end);
+            result.replay_worker_count = replay.worker_count;
+            if (!replay.error_reason.empty()) {
+                result.reason_code = replay.error_reason;
+                return shared_result;
+            }
+            result.unprintable_fragments = std::move(replay.fragments);
+            std::vector<ReplayRegion>& regions = replay.regions;
+            if (all_regions_empty(regions)) {
+                finish_supported(result);
+                return shared_result;
+            }
+
+            // Stage 3: topology check. (Every region being empty was handled above.)
+            precision_maximum = overlapping_precision_maximum(viewport, precision_records, source_box);
+            route_displacement = 0;
+            const ResultPrecisionContext precision{route_displacement, result,   quantization_error, grid_quantum,
+                                                   precision_maximum,  tolerance};
+            if (!check_result_precision(precision)) {
+                return shared_result;
+            }
+            const std::int64_t topology_end = clock_nanoseconds();
+            result.topology_seconds += seconds_between(replay_end, topology_end);
+
+            // Stage 4: raw export.
+            for (std::size_t first = 0; first < regions.size(); first += kExportBatch) {
+                const std::size_t count = std::min(kExportBatch, regions.size() - first);
+                std::vector<PreparedRegionFaces> faces =
+                    prepare_regions_faces(std::span(regions).subspan(first, count), workers);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ReplayRegion& region = regions[first + i];
+                    if (region.paths.empty()) {
+                        continue;
+                    }
+                    std::vector<Clipper2Lib::Paths64>* components = alpha ? &region.exported_components : nullptr;
+                    if (!export_region(result.raw, region, budget, route_displacement, components, &faces[i])) {
+                        append_region_fragment(result.unprintable_fragments, region);
+                        region.paths.clear();
+                        region.exported_components.clear();
+                        region.bbox = IntBox{};
+                    }
+                }
+            }
+            if (!check_result_precision(precision)) {
+                return shared_result;
+            }
+            const std::int64_t raw_end = clock_nanoseconds();
+            result.normalization_raw_seconds += seconds_between(topology_end, raw_end);
+            if (all_regions_empty(regions)) {
+                finish_supported(result);
+                return shared_result;
+            }
+
+            // Stage 5: compositing. Where two paints' edges cross at a narrow angle in what prints, their
+            // chords' error moves the wedge's tip: the wedges are assessed before the raw regions are spent.
+            PaintWedgeAssessment wedges;
+            std::vector<const Clipper2Lib::Paths64*> outputs;
+            if (alpha) {
+                AlphaCompositeResult composite = alpha_composite_by_runs(regions, replay.program, params);
+                visible = std::move(composite.regions);
+                coverage = std::move(composite.coverage);
+                composite_displacement = composite.displacement;
+                for (const ReplayRegion& region : visible)
+                    outputs.push_back(&region.paths);
+                wedges = assess_paint_wedges(commands, paint_positions, regions, outputs, coverage, params);
+            } else {
+                OpaqueCompositeOutput composite = opaque_composite(regions, params);
+                for (const Clipper2Lib::Paths64& paths : composite.visible_paths)
+                    outputs.push_back(&paths);
+                wedges = assess_paint_wedges(commands, paint_positions, regions, outputs, composite.coverage, params);
+                visible = opaque_visible_regions(regions, composite);
+                coverage = std::move(composite.coverage);
+                composite_displacement = composite.displacement;
+            }
+            composite_end = clock_nanoseconds();
+            result.composite_seconds += seconds_between(raw_end, composite_end);
+            result.normalization_visible_seconds = 0.0;
+
+            // A small document is lowered once more with the chords of the paints concerned finer; a large
+            // one, or one whose budget cannot afford the pass, reports the error its wedges reach instead.
+            if (pass == Pass::first && !wedges.shares.empty() && second_pass_affordable(wedges, budget)) {
+                chord_shares = std::move(wedges.shares);
+                pass = Pass::finer;
+                result.raw = init_geometry_collection();
+                precision_records.clear();
+                continue;
+            }
+            result.max_flattening_error_mm = std::max(result.max_flattening_error_mm, wedges.reached_error_mm);
+            break;
+        } catch (const std::runtime_error& error) {
+            const bool limit = dynamic_cast<const ComplexityLimitError*>(&error) != nullptr ||
+                               dynamic_cast<const StrokeInputPrecisionError*>(&error) != nullptr ||
+                               dynamic_cast<const InputPrecisionError*>(&error) != nullptr;
+            if (pass != Pass::finer || !limit)
+                throw;
+            // The first pass's own chords stand; its wedges are reported.
+            chord_shares.clear();
+            pass = Pass::again;
+            budget = budget_before_replay;
+            result.raw = init_geometry_collection();
+            precision_records.clear();
+        }
     }
-    const std::int64_t composite_end = clock_nanoseconds();
-    result.composite_seconds = seconds_between(raw_end, composite_end);
-    result.normalization_visible_seconds = 0.0;
+    const ResultPrecisionContext precision{route_displacement, result,   quantization_error, grid_quantum,
+                                           precision_maximum,  tolerance};
 
     // Stage 6: visible and silhouette export, census.
     for (std::size_t first = 0; first < visible.size(); first += kExportBatch) {

@@ -1,0 +1,282 @@
+#include "kernel/composite/paint_crossings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "kernel/exact/face_arithmetic.h"
+#include "kernel/topology/box_tree.h"
+#include "kernel/topology/vertex_id_map.h"
+
+namespace pavrix_svg_core {
+namespace {
+
+using Clipper2Lib::Path64;
+using Clipper2Lib::Paths64;
+
+// A side of a wedge is followed along its output ring past at most this many other crossings to the
+// raw vertex that tells whose edge it is.
+constexpr std::size_t kMaxSideSteps = 2;
+
+int orientation(const Clipper2Lib::Point64& a, const Clipper2Lib::Point64& b, const Clipper2Lib::Point64& c) noexcept {
+    return face_orientation(a, b, c);
+}
+
+bool within_box(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a, const Clipper2Lib::Point64& b) noexcept {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+bool segments_meet(const Clipper2Lib::Point64& p1, const Clipper2Lib::Point64& p2, const Clipper2Lib::Point64& q1,
+                   const Clipper2Lib::Point64& q2) noexcept {
+    const int o1 = orientation(p1, p2, q1);
+    const int o2 = orientation(p1, p2, q2);
+    const int o3 = orientation(q1, q2, p1);
+    const int o4 = orientation(q1, q2, p2);
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return true;
+    return (o1 == 0 && within_box(q1, p1, p2)) || (o2 == 0 && within_box(q2, p1, p2)) ||
+           (o3 == 0 && within_box(p1, q1, q2)) || (o4 == 0 && within_box(p2, q1, q2));
+}
+
+// Distance from p to the segment a-b, in grid units.
+double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a,
+                              const Clipper2Lib::Point64& b) noexcept {
+    const double abx = static_cast<double>(b.x - a.x), aby = static_cast<double>(b.y - a.y);
+    const double apx = static_cast<double>(p.x - a.x), apy = static_cast<double>(p.y - a.y);
+    const double length = abx * abx + aby * aby;
+    const double t = length > 0.0 ? std::clamp((apx * abx + apy * aby) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(apx - t * abx, apy - t * aby);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
+                                                                     double distance) {
+    struct Edge {
+        Clipper2Lib::Point64 a, b;
+        std::size_t region;
+    };
+    std::vector<Edge> edges;
+    std::vector<FaceBox<std::int64_t>> boxes;
+    const auto reach = static_cast<std::int64_t>(std::ceil(distance));
+    for (std::size_t r = 0; r < raw.size(); ++r) {
+        for (const Path64& path : raw[r].paths) {
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const Clipper2Lib::Point64& a = path[i];
+                const Clipper2Lib::Point64& b = path[(i + 1) % path.size()];
+                edges.push_back(Edge{a, b, r});
+                boxes.push_back({std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+                                 std::max(a.y, b.y) + reach});
+            }
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    if (edges.empty())
+        return pairs;
+    const BoxTree tree = build_box_tree(boxes);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const Edge& edge = edges[e];
+        tree.query(boxes[e], [&](std::size_t g) {
+            const Edge& other = edges[g];
+            if (other.region <= edge.region || segments_meet(edge.a, edge.b, other.a, other.b))
+                return;
+            const double gap = std::min(
+                {point_segment_distance(edge.a, other.a, other.b), point_segment_distance(edge.b, other.a, other.b),
+                 point_segment_distance(other.a, edge.a, edge.b), point_segment_distance(other.b, edge.a, edge.b)});
+            if (gap <= distance)
+                pairs.emplace_back(edge.region, other.region);
+        });
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw, std::span<const Paths64* const> outputs,
+                                          double base) {
+    std::vector<PaintWedge> wedges;
+    std::vector<std::vector<NarrowCorner>> corners(outputs.size());
+    bool any = false;
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        corners[o] = narrow_corners(*outputs[o], kPaintCrossingSine, base, WedgeSides::notches_and_spikes);
+        any = any || !corners[o].empty();
+    }
+    if (!any)
+        return wedges;
+    // The points the corners are judged by: each corner and the ring points on both its sides, which
+    // tell whose edges meet there. Few beside the raw vertices: the raw regions are read once against them.
+    constexpr std::size_t npos = VertexIdMap<std::int64_t>::npos;
+    VertexIdMap<std::int64_t> asked;
+    std::vector<std::size_t> owner;  // per asked point, the first raw region holding it as a vertex
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        for (const NarrowCorner& corner : corners[o]) {
+            const Path64& ring = (*outputs[o])[corner.path];
+            const std::size_t n = ring.size();
+            const std::size_t reach = std::min(kMaxSideSteps, n);
+            for (std::size_t step = 0; step <= 2 * reach; ++step) {
+                const Clipper2Lib::Point64& point = ring[(corner.vertex + n + step - reach) % n];
+                if (asked.insert(point, owner.size()).second)
+                    owner.push_back(npos);
+            }
+        }
+    }
+    for (std::size_t r = 0; r < raw.size(); ++r) {
+        for (const Path64& path : raw[r].paths) {
+            for (const Clipper2Lib::Point64& point : path) {
+                const std::size_t k = asked.find(point);
+                if (k != npos && owner[k] == npos)
+                    owner[k] = r;
+            }
+        }
+    }
+    const auto owner_of = [&](const Clipper2Lib::Point64& point) { return owner[asked.find(point)]; };
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        const Paths64& output = *outputs[o];
+        for (const NarrowCorner& corner : corners[o]) {
+            if (owner_of(corner.at) != npos)
+                continue;  // a vertex of some paint, not a crossing
+            const Path64& ring = output[corner.path];
+            const std::size_t n = ring.size();
+            auto side_owner = [&](bool forward) {
+                std::size_t v = corner.vertex;
+                for (std::size_t step = 0; step < kMaxSideSteps && step < n; ++step) {
+                    v = forward ? (v + 1) % n : (v + n - 1) % n;
+                    const std::size_t region = owner_of(ring[v]);
+                    if (region != npos)
+                        return region;
+                }
+                return npos;
+            };
+            const std::size_t before = side_owner(false);
+            const std::size_t after = side_owner(true);
+            if (before == npos || after == npos || before == after)
+                continue;
+            wedges.push_back(PaintWedge{corner.at, corner.sine, before, after});
+        }
+    }
+    return wedges;
+}
+
+namespace {
+
+// The largest error the lowering recorded for an edge whose box holds each of `points` (source
+// units; the chords' and the input's error there), in one pass over the records: the points are few
+// (the tips of narrow wedges), the records as many as the edges lowered.
+std::vector<double> recorded_errors(std::span<const PrecisionRecord> records, const std::vector<PaintPoint>& points,
+                                    double slack) {
+    std::vector<std::size_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+    std::vector<double> xs(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        xs[i] = points[order[i]].x;
+    std::vector<double> errors(points.size(), 0.0);
+    if (points.empty())
+        return errors;
+    for (const PrecisionRecord& record : records) {
+        auto it = std::lower_bound(xs.begin(), xs.end(), record.box.xmin - slack);
+        for (; it != xs.end() && *it <= record.box.xmax + slack; ++it) {
+            const std::size_t point = order[static_cast<std::size_t>(it - xs.begin())];
+            if (points[point].y >= record.box.ymin - slack && points[point].y <= record.box.ymax + slack)
+                errors[point] = std::max(errors[point], record.input_error);
+        }
+    }
+    return errors;
+}
+
+}  // namespace
+
+PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
+                                         std::span<const std::size_t> paint_positions,
+                                         const std::vector<ReplayRegion>& raw, std::span<const Paths64* const> visible,
+                                         const Paths64& coverage, const ReplayParams& params) {
+    PaintWedgeAssessment assessment;
+    for (const ReplayRegion& region : raw)
+        assessment.raw_points = checked_size_sum(assessment.raw_points, total_point_count(region.paths));
+    const double base = params.flattening_error / params.grid_quantum;
+    const double unit = params.grid_quantum / params.scale;  // source units per grid unit
+    std::span<const PrecisionRecord> records;
+    if (params.precision_records != nullptr)
+        records = *params.precision_records;
+    // Straight edges with straight ends print exact: where no paint has chords, no wedge can move.
+    if (std::none_of(paint_positions.begin(), paint_positions.end(),
+                     [&](std::size_t position) { return paint_has_chords(commands[position]); }))
+        return assessment;
+    std::vector<double> shares(commands.size(), 1.0);
+    bool finer = false;
+    std::vector<PaintPoint> tips;  // of the wedges between paints with chords, in source units
+    std::vector<double> sines;
+    std::vector<const Paths64*> outputs{&coverage};
+    if (assessment.raw_points <= kSecondPassRawPoints)
+        outputs.insert(outputs.end(), visible.begin(), visible.end());
+    for (const PaintWedge& wedge : find_paint_wedges(raw, outputs, base)) {
+        bool chorded = false;
+        for (const std::size_t region : {wedge.first_region, wedge.second_region}) {
+            if (region >= paint_positions.size())
+                continue;
+            const std::size_t position = paint_positions[region];
+            if (!paint_has_chords(commands[position]))
+                continue;
+            chorded = true;
+            const double share = position < params.chord_shares.size() ? params.chord_shares[position] : 1.0;
+            const double needed = std::max(share * kPaintShareMargin * wedge.sine, kMinPaintChordShare);
+            if (needed < shares[position]) {
+                shares[position] = needed;
+                finer = true;
+            }
+        }
+        if (chorded) {
+            tips.push_back(PaintPoint{params.origin_x + static_cast<double>(wedge.tip.x) * unit,
+                                      params.origin_y + static_cast<double>(wedge.tip.y) * unit});
+            sines.push_back(wedge.sine);
+        }
+    }
+    // A tip moves by the error of the edges through it over the sine (a crossing lies within half a grid
+    // unit of both edges it rounds). Below the least share the wedge is a tangency, whose sides part
+    // within as many errors as the share's inverse.
+    const std::vector<double> errors = recorded_errors(records, tips, unit);
+    for (std::size_t t = 0; t < tips.size(); ++t) {
+        const double reach = errors[t] * params.scale / std::max(sines[t], kMinPaintChordShare);
+        if (reach > params.flattening_error)
+            assessment.reached_error_mm = std::max(assessment.reached_error_mm, reach);
+    }
+    // Edges of two paints that pass within their chords' error of each other without meeting in print
+    // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords.
+    if (assessment.raw_points <= kSecondPassRawPoints && params.chord_shares.empty()) {
+        for (const auto& [first, second] : near_paint_contacts(raw, 2.0 * base + 2.0)) {
+            for (const std::size_t region : {first, second}) {
+                const std::size_t position = paint_positions[region];
+                if (paint_has_chords(commands[position]) && kMinPaintChordShare < shares[position]) {
+                    shares[position] = kMinPaintChordShare;
+                    finer = true;
+                }
+            }
+        }
+    }
+    if (finer) {
+        assessment.narrowest_share = *std::min_element(shares.begin(), shares.end());
+        assessment.shares = std::move(shares);
+    }
+    return assessment;
+}
+
+bool second_pass_affordable(const PaintWedgeAssessment& assessment, const ComplexityBudget& budget) {
+    if (assessment.raw_points > kSecondPassRawPoints)
+        return false;
+    // Curves take points as the square root of their error's inverse: at most that many times the
+    // points lowered so far, charged on top of them.
+    const double growth = std::ceil(1.0 / std::sqrt(assessment.narrowest_share));
+    const auto more = static_cast<std::uint64_t>(growth) * budget.lowered_points;
+    if (more / static_cast<std::uint64_t>(growth) != budget.lowered_points)
+        return false;
+    try {
+        require_budget_room(budget, BudgetCounter::lowered_points, more);
+    } catch (const ComplexityLimitError&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pavrix_svg_core

@@ -1,0 +1,82 @@
+#pragma once
+
+// Narrow wedges where the edges of two paints cross in what prints: there the paints' chord errors
+// move the wedge's tip by their size over the sine of half its angle, so the paints concerned are
+// lowered again with finer chords, or the error they reach is reported.
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <clipper2/clipper.h>
+
+#include "kernel/commands/replay_params.h"
+#include "kernel/commands/replay_region.h"
+#include "kernel/common/complexity_budget.h"
+#include "kernel/lowering/crossing_wedges.h"
+#include "recorder/paint_command.h"
+
+namespace pavrix_svg_core {
+
+// Crossings narrower than this (sine of half the angle they leave open) move their tip by more than
+// twice the chords' error; the same bound holds inside one stroke.
+inline constexpr double kPaintCrossingSine = 0.5;
+// Chords are made at most this much finer (the points of curves grow with the square root of the
+// inverse): a crossing at a near tangent would otherwise ask for any number of them.
+// 1/128 keeps the tip of a wedge of one degree within the flattening error.
+inline constexpr double kMinPaintChordShare = 1.0 / 128.0;
+// The printed wedge's angle is the chords', not the curves': the finer chords take half its sine.
+inline constexpr double kPaintShareMargin = 0.5;
+// A second pass over the replay and compositing is taken while the first one's raw regions hold at
+// most this many points (icons, logos, line art: it costs milliseconds there). Larger paint reports
+// the error its wedges reach instead, so that traced art and sheets of icons keep their speed.
+inline constexpr std::uint64_t kSecondPassRawPoints = std::uint64_t{1} << 15;
+
+// A wedge left open at a crossing of two paints' edges, and the regions whose edges run into it.
+struct PaintWedge {
+    Clipper2Lib::Point64 tip;
+    double sine = 1.0;
+    std::size_t first_region = 0;
+    std::size_t second_region = 0;
+};
+
+// The narrow wedges of `outputs` (the composited regions and their coverage) at crossings of the raw
+// regions' edges: corners that are no raw vertex, whose two sides run back to raw vertices of two
+// different regions. `base` as for narrow_corners (grid units).
+std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw,
+                                          std::span<const Clipper2Lib::Paths64* const> outputs, double base);
+
+// Pairs of raw regions (lower index first) with edges that come within `distance` grid units of
+// each other without meeting.
+std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
+                                                                     double distance);
+
+// What the narrow wedges between paints ask for.
+struct PaintWedgeAssessment {
+    // Per command position, the chord share that brings every wedge's tip within the flattening error
+    // (1 where nothing changes); empty when no command needs finer chords.
+    std::vector<double> shares;
+    // Millimetres: how far the tips of the wedges move with the chords as they are (0 when no wedge
+    // moves beyond the flattening error).
+    double reached_error_mm = 0.0;
+    std::uint64_t raw_points = 0;  // of the raw regions
+    double narrowest_share = 1.0;  // the least of `shares`
+};
+
+// The wedges between the raw regions (paint `k` is command `paint_positions[k]`) in what prints, for
+// the commands whose outlines have chords (curves, round caps and joins), with their shares in
+// `params`: in the visible regions and the coverage of a document small enough for a second pass,
+// in the coverage alone (the outline a cutter follows) of a larger one, whose visible regions hold
+// too many crossings to be read at no cost.
+PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
+                                         std::span<const std::size_t> paint_positions,
+                                         const std::vector<ReplayRegion>& raw,
+                                         std::span<const Clipper2Lib::Paths64* const> visible,
+                                         const Clipper2Lib::Paths64& coverage, const ReplayParams& params);
+
+// Whether a second pass with the assessment's shares is taken: the raw regions are few enough
+// (kSecondPassRawPoints) and the budget has room for the points the finer chords add.
+bool second_pass_affordable(const PaintWedgeAssessment& assessment, const ComplexityBudget& budget);
+
+}  // namespace pavrix_svg_core
