@@ -421,17 +421,18 @@ END_OFFSET = 1e-6  # of an edge's length: samples stand off the shared vertices
 SIDE_OFFSET = 1e-12
 
 
-def union_boundary(polygons, edges, feature=0.0, spacing=None):
+def union_boundary(polygons, edges, feature=0.0, spacing=None, inside=None):
     """Segments of the union's boundary: the parts of the candidate edges with a side left uncovered, just
     beside them and one and two `feature` away (the steps leave slivers near a fold's turning points, of a
     width the steps' turn squared times the turning point's speed: they are no boundary). Edges are probed
     at most `spacing` apart (default: a 512th of the extent): a hole shorter than that along an edge whose
-    probes are all covered goes unseen."""
+    probes are all covered goes unseen. `inside`, given points, tells which lie in another region built
+    from the pieces (a difference of unions, say), whose boundary is then traced instead."""
     lengths = np.linalg.norm(edges[:, 1] - edges[:, 0], axis=1)
     edges, lengths = edges[lengths > 0], lengths[lengths > 0]
     lo, hi = polygons.reshape(-1, 2).min(0), polygons.reshape(-1, 2).max(0)
     extent = np.max(hi - lo)
-    covered = Coverage(polygons, extent / 128)
+    covered = inside or Coverage(polygons, extent / 128)
     # Samples next to both ends (a vertex is shared, its sides ambiguous) and along long edges; where two
     # neighbours disagree the change is found by bisection.
     count = np.maximum(np.ceil(lengths / min(spacing or extent, extent / 512)), 1).astype(int) + 1
@@ -450,6 +451,8 @@ def union_boundary(polygons, edges, feature=0.0, spacing=None):
     def bounding(i, t):
         p = a[i] + t[:, None] * ab[i]
         out = open_side(p, i, 1)
+        if inside is not None:  # an edge may have the region on neither side
+            return out != open_side(p, i, -1)
         out[~out] = open_side(p[~out], i[~out], -1)
         return out
     keep = bounding(owner, t)
