@@ -219,6 +219,123 @@ ReplayRegion silhouette_region(Clipper2Lib::Paths64 coverage) {
     return region;
 }
 
+// What the document's commands are analysed with in every pass over stages 2 to 5.
+struct PaintPassInputs {
+    const std::vector<PaintCommand>& commands;
+    std::vector<std::size_t> paint_positions;  // the command of each paint, in paint order
+    const PaintBox& viewport;
+    const DoubleBox& source_box;
+    double quantization_error = 0.0;
+    double grid_quantum = 0.0;
+    double tolerance = 0.0;
+    bool alpha = false;
+    std::uint32_t workers = 1;
+};
+
+// What one pass leaves for the export of the visible regions and the silhouette.
+struct PaintPassOutput {
+    bool stopped = false;  // the result is final: a refusal, or nothing that prints
+    std::vector<ReplayRegion> visible;
+    Clipper2Lib::Paths64 coverage;
+    std::uint64_t composite_displacement = 0;
+    std::uint64_t route_displacement = 0;
+    double precision_maximum = 0.0;
+    std::int64_t composite_end = 0;
+    PaintWedgeAssessment wedges;
+};
+
+// Stages 2 to 5 with the chord shares in `params`: the replay, the topology check, the raw export
+// (into `result.raw`) and the compositing, with the narrow wedges between paints assessed before the
+// raw regions are spent.
+PaintPassOutput run_paint_pass(const PaintPassInputs& in, const ReplayParams& params, NativeResult& result,
+                               std::vector<PrecisionRecord>& precision_records) {
+    PaintPassOutput out;
+    const std::int64_t replay_start = clock_nanoseconds();
+    ReplayOutput replay = replay_commands(in.commands, params);
+    const std::int64_t replay_end = clock_nanoseconds();
+    result.replay_seconds += seconds_between(replay_start, replay_end);
+    result.replay_worker_count = replay.worker_count;
+    if (!replay.error_reason.empty()) {
+        result.reason_code = replay.error_reason;
+        out.stopped = true;
+        return out;
+    }
+    result.unprintable_fragments = std::move(replay.fragments);
+    std::vector<ReplayRegion>& regions = replay.regions;
+    if (all_regions_empty(regions)) {
+        finish_supported(result);
+        out.stopped = true;
+        return out;
+    }
+
+    // Stage 3: topology check. (Every region being empty was handled above.)
+    out.precision_maximum = overlapping_precision_maximum(in.viewport, precision_records, in.source_box);
+    const ResultPrecisionContext precision{out.route_displacement, result,      in.quantization_error, in.grid_quantum,
+                                           out.precision_maximum,  in.tolerance};
+    if (!check_result_precision(precision)) {
+        out.stopped = true;
+        return out;
+    }
+    const std::int64_t topology_end = clock_nanoseconds();
+    result.topology_seconds += seconds_between(replay_end, topology_end);
+
+    // Stage 4: raw export.
+    for (std::size_t first = 0; first < regions.size(); first += kExportBatch) {
+        const std::size_t count = std::min(kExportBatch, regions.size() - first);
+        std::vector<PreparedRegionFaces> faces =
+            prepare_regions_faces(std::span(regions).subspan(first, count), in.workers);
+        for (std::size_t i = 0; i < count; ++i) {
+            ReplayRegion& region = regions[first + i];
+            if (region.paths.empty()) {
+                continue;
+            }
+            std::vector<Clipper2Lib::Paths64>* components = in.alpha ? &region.exported_components : nullptr;
+            if (!export_region(result.raw, region, *params.budget, out.route_displacement, components, &faces[i])) {
+                append_region_fragment(result.unprintable_fragments, region);
+                region.paths.clear();
+                region.exported_components.clear();
+                region.bbox = IntBox{};
+            }
+        }
+    }
+    if (!check_result_precision(precision)) {
+        out.stopped = true;
+        return out;
+    }
+    const std::int64_t raw_end = clock_nanoseconds();
+    result.normalization_raw_seconds += seconds_between(topology_end, raw_end);
+    if (all_regions_empty(regions)) {
+        finish_supported(result);
+        out.stopped = true;
+        return out;
+    }
+
+    // Stage 5: compositing. Where two paints' edges cross at a narrow angle in what prints, their
+    // chords' error moves the wedge's tip: the wedges are assessed before the raw regions are spent.
+    std::vector<const Clipper2Lib::Paths64*> outputs;
+    if (in.alpha) {
+        AlphaCompositeResult composite = alpha_composite_by_runs(regions, replay.program, params);
+        out.visible = std::move(composite.regions);
+        out.coverage = std::move(composite.coverage);
+        out.composite_displacement = composite.displacement;
+        for (const ReplayRegion& region : out.visible)
+            outputs.push_back(&region.paths);
+        out.wedges = assess_paint_wedges(in.commands, in.paint_positions, regions, outputs, out.coverage, params);
+    } else {
+        OpaqueCompositeOutput composite = opaque_composite(regions, params);
+        for (const Clipper2Lib::Paths64& paths : composite.visible_paths)
+            outputs.push_back(&paths);
+        out.wedges = assess_paint_wedges(in.commands, in.paint_positions, regions, outputs, composite.coverage, params);
+        out.visible = opaque_visible_regions(regions, composite);
+        out.coverage = std::move(composite.coverage);
+        out.composite_displacement = composite.displacement;
+    }
+    out.composite_end = clock_nanoseconds();
+    result.composite_seconds += seconds_between(raw_end, out.composite_end);
+    result.normalization_visible_seconds = 0.0;
+    return out;
+}
+
 }  // namespace
 
 double round_up_to_double(std::uint64_t d) noexcept {
@@ -377,134 +494,56 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     params.budget = &budget;
     params.clip_rect = viewport_source_rect(viewport);
     params.environment = environment;
-    // Chord shares of a second pass, where the first left narrow wedges between paints.
-    std::vector<double> chord_shares;
-    const std::vector<std::size_t> paint_positions = paint_command_positions(commands);
-    std::vector<ReplayRegion> visible;
-    Clipper2Lib::Paths64 coverage;
-    std::uint64_t composite_displacement = 0;
-    std::uint64_t route_displacement = 0;
-    double precision_maximum = 0.0;
-    std::int64_t composite_end = 0;
-    const bool alpha = needs_alpha_compositing(commands);
-    const std::uint32_t workers = replay_worker_budget(environment);
-    // The first pass; the pass with finer chords where the first left narrow wedges between paints;
-    // and, should the finer chords pass a limit the first pass kept within, the first pass again.
-    enum class Pass { first, finer, again };
+    result.bounds_seconds = seconds_between(kernel_start, clock_nanoseconds());
+    const PaintPassInputs inputs{commands,
+                                 paint_command_positions(commands),
+                                 viewport,
+                                 source_box,
+                                 quantization_error,
+                                 grid_quantum,
+                                 tolerance,
+                                 needs_alpha_compositing(commands),
+                                 replay_worker_budget(environment)};
+    const std::uint32_t workers = inputs.workers;
+    // The first pass; where it leaves narrow wedges between paints a small document's second pass with
+    // the chords of the paints concerned finer; and, should those chords pass a limit the first pass
+    // kept within, the first pass again, whose wedges are then reported.
     const ComplexityBudget budget_before_replay = budget;
-    for (Pass pass = Pass::first;;) {
+    std::vector<double> chord_shares;
+    PaintPassOutput pass;
+    for (int round = 0;; ++round) {
         params.chord_shares = chord_shares;
-        const std::int64_t replay_start = clock_nanoseconds();
-        if (pass == Pass::first)
-            result.bounds_seconds = seconds_between(kernel_start, replay_start);
         try {
-            ReplayOutput replay = replay_commands(commands, params);
-            const std::int64_t replay_end = clock_nanoseconds();
-            result.replay_seconds += seconds_between(replay_start, replay_end);
-            result.replay_worker_count = replay.worker_count;
-            if (!replay.error_reason.empty()) {
-                result.reason_code = replay.error_reason;
-                return shared_result;
-            }
-            result.unprintable_fragments = std::move(replay.fragments);
-            std::vector<ReplayRegion>& regions = replay.regions;
-            if (all_regions_empty(regions)) {
-                finish_supported(result);
-                return shared_result;
-            }
-
-            // Stage 3: topology check. (Every region being empty was handled above.)
-            precision_maximum = overlapping_precision_maximum(viewport, precision_records, source_box);
-            route_displacement = 0;
-            const ResultPrecisionContext precision{route_displacement, result,   quantization_error, grid_quantum,
-                                                   precision_maximum,  tolerance};
-            if (!check_result_precision(precision)) {
-                return shared_result;
-            }
-            const std::int64_t topology_end = clock_nanoseconds();
-            result.topology_seconds += seconds_between(replay_end, topology_end);
-
-            // Stage 4: raw export.
-            for (std::size_t first = 0; first < regions.size(); first += kExportBatch) {
-                const std::size_t count = std::min(kExportBatch, regions.size() - first);
-                std::vector<PreparedRegionFaces> faces =
-                    prepare_regions_faces(std::span(regions).subspan(first, count), workers);
-                for (std::size_t i = 0; i < count; ++i) {
-                    ReplayRegion& region = regions[first + i];
-                    if (region.paths.empty()) {
-                        continue;
-                    }
-                    std::vector<Clipper2Lib::Paths64>* components = alpha ? &region.exported_components : nullptr;
-                    if (!export_region(result.raw, region, budget, route_displacement, components, &faces[i])) {
-                        append_region_fragment(result.unprintable_fragments, region);
-                        region.paths.clear();
-                        region.exported_components.clear();
-                        region.bbox = IntBox{};
-                    }
-                }
-            }
-            if (!check_result_precision(precision)) {
-                return shared_result;
-            }
-            const std::int64_t raw_end = clock_nanoseconds();
-            result.normalization_raw_seconds += seconds_between(topology_end, raw_end);
-            if (all_regions_empty(regions)) {
-                finish_supported(result);
-                return shared_result;
-            }
-
-            // Stage 5: compositing. Where two paints' edges cross at a narrow angle in what prints, their
-            // chords' error moves the wedge's tip: the wedges are assessed before the raw regions are spent.
-            PaintWedgeAssessment wedges;
-            std::vector<const Clipper2Lib::Paths64*> outputs;
-            if (alpha) {
-                AlphaCompositeResult composite = alpha_composite_by_runs(regions, replay.program, params);
-                visible = std::move(composite.regions);
-                coverage = std::move(composite.coverage);
-                composite_displacement = composite.displacement;
-                for (const ReplayRegion& region : visible)
-                    outputs.push_back(&region.paths);
-                wedges = assess_paint_wedges(commands, paint_positions, regions, outputs, coverage, params);
-            } else {
-                OpaqueCompositeOutput composite = opaque_composite(regions, params);
-                for (const Clipper2Lib::Paths64& paths : composite.visible_paths)
-                    outputs.push_back(&paths);
-                wedges = assess_paint_wedges(commands, paint_positions, regions, outputs, composite.coverage, params);
-                visible = opaque_visible_regions(regions, composite);
-                coverage = std::move(composite.coverage);
-                composite_displacement = composite.displacement;
-            }
-            composite_end = clock_nanoseconds();
-            result.composite_seconds += seconds_between(raw_end, composite_end);
-            result.normalization_visible_seconds = 0.0;
-
-            // A small document is lowered once more with the chords of the paints concerned finer; a large
-            // one, or one whose budget cannot afford the pass, reports the error its wedges reach instead.
-            if (pass == Pass::first && !wedges.shares.empty() && second_pass_affordable(wedges, budget)) {
-                chord_shares = std::move(wedges.shares);
-                pass = Pass::finer;
-                result.raw = init_geometry_collection();
-                precision_records.clear();
-                continue;
-            }
-            result.max_flattening_error_mm = std::max(result.max_flattening_error_mm, wedges.reached_error_mm);
-            break;
+            pass = run_paint_pass(inputs, params, result, precision_records);
         } catch (const std::runtime_error& error) {
             const bool limit = dynamic_cast<const ComplexityLimitError*>(&error) != nullptr ||
                                dynamic_cast<const StrokeInputPrecisionError*>(&error) != nullptr ||
                                dynamic_cast<const InputPrecisionError*>(&error) != nullptr;
-            if (pass != Pass::finer || !limit)
+            if (chord_shares.empty() || !limit)
                 throw;
-            // The first pass's own chords stand; its wedges are reported.
             chord_shares.clear();
-            pass = Pass::again;
             budget = budget_before_replay;
             result.raw = init_geometry_collection();
             precision_records.clear();
+            continue;
         }
+        if (pass.stopped)
+            return shared_result;
+        if (round == 0 && !pass.wedges.shares.empty() && second_pass_affordable(pass.wedges, budget)) {
+            chord_shares = std::move(pass.wedges.shares);
+            result.raw = init_geometry_collection();
+            precision_records.clear();
+            continue;
+        }
+        break;
     }
-    const ResultPrecisionContext precision{route_displacement, result,   quantization_error, grid_quantum,
-                                           precision_maximum,  tolerance};
+    result.max_flattening_error_mm = std::max(result.max_flattening_error_mm, pass.wedges.reached_error_mm);
+    std::vector<ReplayRegion>& visible = pass.visible;
+    std::uint64_t& route_displacement = pass.route_displacement;
+    const std::uint64_t composite_displacement = pass.composite_displacement;
+    const std::int64_t composite_end = pass.composite_end;
+    const ResultPrecisionContext precision{route_displacement,     result,   quantization_error, grid_quantum,
+                                           pass.precision_maximum, tolerance};
 
     // Stage 6: visible and silhouette export, census.
     for (std::size_t first = 0; first < visible.size(); first += kExportBatch) {
@@ -519,7 +558,7 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
             }
         }
     }
-    const ReplayRegion silhouette = silhouette_region(std::move(coverage));
+    const ReplayRegion silhouette = silhouette_region(std::move(pass.coverage));
     if (!silhouette.paths.empty()) {
         // One region holding every edge of the coverage: its own steps run on the workers.
         PreparedRegionFaces faces = prepare_region_faces(silhouette.paths, workers);
