@@ -21,6 +21,7 @@
 #include "kernel/common/point_arithmetic.h"
 #include "kernel/lowering/crossing_wedges.h"
 #include "kernel/lowering/lowering_error_records.h"
+#include "kernel/lowering/stroke_join_limits.h"
 #include "kernel/lowering/stroke_sweep.h"
 
 namespace pavrix_svg_core {
@@ -82,11 +83,6 @@ constexpr double kCrossingSine = 0.5;
 // The finer chords are at most this much finer (the points of curves grow with the square root of
 // the inverse): a crossing at a near tangent would otherwise ask for any number of them.
 constexpr double kMinCrossingShare = 1.0 / 64.0;
-
-// Cosine of the turn at which the miter length reaches limit x (1 when every join is beveled).
-double miter_cosine_threshold(double limit) noexcept {
-    return limit <= 1.0 ? 1.0 : 2.0 / (limit * limit) - 1.0;
-}
 
 // One side of the viewport, as a half-plane in path units: inside where value >= 0.
 struct HalfPlane {
@@ -703,16 +699,6 @@ std::int64_t to_local_grid(double value) {
         throw StrokeInputPrecisionError("local_coordinate_range");
     }
     return std::llround(value);
-}
-
-double ulp_of(double value) noexcept {
-    if (!std::isfinite(value))
-        return kInfinity;
-    return std::max(value - std::nextafter(value, -kInfinity), std::nextafter(value, kInfinity) - value);
-}
-
-double wedge_miter_cosine(double miter_limit) noexcept {
-    return miter_cosine_threshold(std::max(miter_limit + 4.0 * ulp_of(miter_limit), 1.0));
 }
 
 VertexTurn vertex_turn(const FlatPiece& piece, std::size_t index, bool closed) noexcept {

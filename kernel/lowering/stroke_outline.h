@@ -17,9 +17,6 @@ namespace pavrix_svg_core {
 
 // Local grid coordinates stay within this magnitude, like the analysis grid's.
 inline constexpr double kMaxLocalCoordinate = 1e15;
-// Round joins and caps get at most this many steps per full turn. Clipper2 keeps the count in an
-// int; real artwork needs a few hundred.
-inline constexpr double kMaxRoundSteps = 1048576.0;  // 2^20
 // The offsetter copies its input unchanged below a delta of half a unit, so the local grid is refined
 // until half the width spans at least this many local units.
 inline constexpr double kMinOffsetDelta = 4.0;
@@ -79,13 +76,7 @@ double choose_stroke_grid(const FlatPiece& piece, const PaintStrokeStyle& style,
 std::vector<PaintPoint> point_cap_polygon(const PaintPoint& point, LineCap line_cap, double radius, double tolerance,
                                           ComplexityBudget& budget);
 
-// Cosine of the sharpest turn still mitered under `miter_limit` (with a few ulps of slack, so that a
-// join exactly at the limit is mitered): joins turning less, with a larger cosine, get their tip.
-double wedge_miter_cosine(double miter_limit) noexcept;
-
 // llround, StrokeInputPrecisionError "local_coordinate_range" beyond kMaxLocalCoordinate.
 std::int64_t to_local_grid(double value);
-// The larger distance to the neighbouring doubles; +inf for a non-finite value.
-double ulp_of(double value) noexcept;
 
 }  // namespace pavrix_svg_core

@@ -10,7 +10,7 @@
 #include "kernel/common/kernel_errors.h"
 #include "kernel/common/point_arithmetic.h"
 #include "kernel/lowering/cubic_flattening.h"
-#include "kernel/lowering/stroke_outline.h"
+#include "kernel/lowering/stroke_join_limits.h"
 
 namespace pavrix_svg_core {
 namespace {
