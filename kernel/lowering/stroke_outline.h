@@ -15,8 +15,6 @@
 
 namespace pavrix_svg_core {
 
-// Local grid coordinates stay within this magnitude, like the analysis grid's.
-inline constexpr double kMaxLocalCoordinate = 1e15;
 // The offsetter copies its input unchanged below a delta of half a unit, so the local grid is refined
 // until half the width spans at least this many local units.
 inline constexpr double kMinOffsetDelta = 4.0;
@@ -54,29 +52,9 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
 StrokeOutline stroke_command(const PaintCommand& command, double tolerance, double grid, ComplexityBudget& budget,
                              const DoubleBox* viewport = nullptr);
 
-struct VertexTurn {
-    double cosine = 1.0;  // of the angle between incoming and outgoing direction
-    double incoming_length = 0.0;
-    double outgoing_length = 0.0;
-    bool valid = false;
-};
-
-// For pieces of at least 3 points: every vertex of a closed piece, the interior ones of an open piece.
-VertexTurn vertex_turn(const FlatPiece& piece, std::size_t index, bool closed) noexcept;
-
-// How much finer than the analysis grid the local grid must be for this piece (>= 2).
-double stroke_grid_amplification(const FlatPiece& piece, const PaintStrokeStyle& style, double half_width);
-
-// The local grid unit (path units) that resolves the piece and classifies each miter join on the same
-// side of the limit as the exact geometry. StrokeInputPrecisionError "miter_classification_grid".
-double choose_stroke_grid(const FlatPiece& piece, const PaintStrokeStyle& style, double half_width, double grid);
-
 // The cap of a zero-length piece: empty for butt, an axis-aligned square, or a disc of at least
 // 8 points. ComplexityLimitError "stroke_point_cap_segments" for a disc too fine to build.
 std::vector<PaintPoint> point_cap_polygon(const PaintPoint& point, LineCap line_cap, double radius, double tolerance,
                                           ComplexityBudget& budget);
-
-// llround, StrokeInputPrecisionError "local_coordinate_range" beyond kMaxLocalCoordinate.
-std::int64_t to_local_grid(double value);
 
 }  // namespace pavrix_svg_core
