@@ -137,17 +137,6 @@ std::vector<PaintPoint> oriented_square(const FlatPiece& piece, double half_widt
             PaintPoint{p0.x + ax + nx, p0.y + ay + ny}, PaintPoint{p0.x - ax + nx, p0.y - ay + ny}};
 }
 
-void add_ring(StrokeOutline& outline, std::vector<PaintPoint>&& ring, std::int32_t subpath_index, bool reports_collapse,
-              std::uint32_t group = 0) {
-    outline.rings.push_back(StrokeRing{std::move(ring), subpath_index, reports_collapse && group == 0, group});
-}
-
-// A collapse of a piece that belongs to a group is the group's to report.
-void report_collapse(StrokeOutline& outline, const FlatPiece& piece) {
-    if (piece.group == 0)
-        outline.collapsed_subpaths.push_back(piece.subpath_index);
-}
-
 // A piece that is a point at every usable grid paints its cap, like a zero-length subpath.
 void add_point_piece_cap(const FlatPiece& piece, const PaintStrokeStyle& style, double half_width, double arc_tolerance,
                          ComplexityBudget& budget, StrokeOutline& outline) {

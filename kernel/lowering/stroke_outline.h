@@ -11,6 +11,7 @@
 #include "kernel/commands/prepared_normalization.h"
 #include "kernel/commands/replay_params.h"
 #include "kernel/lowering/stroke_flattening.h"
+#include "kernel/lowering/stroke_rings.h"
 #include "recorder/paint_command.h"
 
 namespace pavrix_svg_core {
@@ -18,28 +19,6 @@ namespace pavrix_svg_core {
 // The offsetter copies its input unchanged below a delta of half a unit, so the local grid is refined
 // until half the width spans at least this many local units.
 inline constexpr double kMinOffsetDelta = 4.0;
-
-struct StrokeRing {
-    std::vector<PaintPoint> ring;  // path units
-    std::int32_t subpath_index = -1;
-    // False for holes and miter wedges: when such a ring collapses on the grid, the stroke around it
-    // still prints and nothing is reported.
-    bool reports_collapse = true;
-    std::uint32_t group = 0;  // as FlatPiece's
-};
-
-// A piece split between the offsetter and the pen's sweep: its rings are reported together.
-struct StrokeGroup {
-    std::int32_t subpath_index = -1;
-    bool cut_by_viewport = false;  // some of it was dropped, so printing nothing is no collapse
-};
-
-struct StrokeOutline {
-    std::vector<StrokeRing> rings;
-    std::vector<std::int32_t> collapsed_subpaths;  // pieces that produced no ring
-    bool cut_by_viewport = false;                  // some of the centre line lay beyond the viewport and was dropped
-    std::vector<StrokeGroup> groups;               // by FlatPiece::group - 1
-};
 
 // The stroke's coverage on the analysis grid, as prepare_fill's record. std::logic_error
 // "missing_complexity_budget" without a budget; StrokeInputPrecisionError, ComplexityLimitError and
