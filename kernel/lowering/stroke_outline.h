@@ -16,10 +16,6 @@
 
 namespace pavrix_svg_core {
 
-// The offsetter copies its input unchanged below a delta of half a unit, so the local grid is refined
-// until half the width spans at least this many local units.
-inline constexpr double kMinOffsetDelta = 4.0;
-
 // The stroke's coverage on the analysis grid, as prepare_fill's record. std::logic_error
 // "missing_complexity_budget" without a budget; StrokeInputPrecisionError, ComplexityLimitError and
 // std::range_error "numeric_range_error" as the stages below raise them.
@@ -30,10 +26,5 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
 // paint far outside never reaches the grid.
 StrokeOutline stroke_command(const PaintCommand& command, double tolerance, double grid, ComplexityBudget& budget,
                              const DoubleBox* viewport = nullptr);
-
-// The cap of a zero-length piece: empty for butt, an axis-aligned square, or a disc of at least
-// 8 points. ComplexityLimitError "stroke_point_cap_segments" for a disc too fine to build.
-std::vector<PaintPoint> point_cap_polygon(const PaintPoint& point, LineCap line_cap, double radius, double tolerance,
-                                          ComplexityBudget& budget);
 
 }  // namespace pavrix_svg_core

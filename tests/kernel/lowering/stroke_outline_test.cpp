@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/common/kernel_errors.h"
+#include "kernel/lowering/stroke_piece_offset.h"
 #include "tests/kernel/lowering/stroke_test_support.h"
 
 namespace pavrix_svg_core {
