@@ -88,57 +88,9 @@ public:
 
     // The pens of `stretch` between parameters u0 < u1, steps bisected until their chords are within `error`.
     void add_stretch(const StrokeStretch& stretch, double u0, double u1, double error) {
-        Pen first = pen_at(stretch, u0);
-        if (pens_.empty() || pending_join_) {
-            if (!pens_.empty())
-                links_.push_back(Link{true, join_in_, join_out_});
-            pending_join_ = false;
-            push_pen(std::move(first));
-        }
-        struct Pending {
-            double u;
-            Pen pen;
-            int depth;
-        };
-        // Pens stand where the pen's ends turn back (the offsets' cusps), so that its extremes are exact;
-        // the steps between are bisected.
-        std::vector<double> stops;
-        radius_crossings(stretch, half_width_, stops);
-        std::erase_if(stops, [&](double u) { return !(u > u0 && u < u1); });
-        stops.push_back(u1);
-        std::vector<Pending> stack;
-        double current = u0;
-        for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
-            stack.push_back(Pending{*stop, pen_at(stretch, *stop), 0});
-        while (!stack.empty()) {
-            const Pen& a = pens_.back();
-            align(stack.back().pen, a.normal);
-            const double middle = 0.5 * (current + stack.back().u);
-            Pen mid = pen_at(stretch, middle);
-            align(mid, a.normal);
-            if (stack.back().depth >= kMaxSweepDepth || !(middle > current && middle < stack.back().u) ||
-                (step_follows(a, stack.back().pen, mid, error) &&
-                 quarters_follow(stretch, a, stack.back().pen, current, stack.back().u, error))) {
-                current = stack.back().u;
-                if (same_place(a, stack.back().pen, error)) {
-                    // A step that moves neither end of the pen (a stop beside an end whose derivative
-                    // vanishes) would stand a second copy of the pen there, without the first one's marks:
-                    // the rings on both sides would no longer share that edge point for point.
-                    pens_.back().centre = stack.back().pen.centre;
-                    pens_.back().normal = stack.back().pen.normal;
-                    pens_.back().heading = stack.back().pen.heading;
-                } else {
-                    links_.push_back(Link{});
-                    push_pen(std::move(stack.back().pen));
-                }
-                stack.pop_back();
-            } else {
-                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
-                charge_lowered_points(budget_, 2);
-                const int depth = stack.back().depth + 1;
-                stack.push_back(Pending{middle, std::move(mid), depth});
-            }
-        }
+        if (pens_.empty() || pending_join_)
+            place_first_pen(pen_at(stretch, u0));
+        place_pens(stretch, u0, pen_stops(stretch, u0, u1), error);
     }
 
     void add_join(const PaintPoint& incoming, const PaintPoint& outgoing) noexcept {
@@ -157,11 +109,96 @@ public:
         has_end_cap_ = style_.line_cap != LineCap::butt;
     }
 
-    // Emits the rings. A cyclic sweep links its last pen back to its first: by the pending join, or, on
-    // a smooth closing, the first pen stands for the last.
+    // Emits the rings of the pens placed so far (cyclic: the last pen links back to the first) and starts
+    // over. Marks first (crossings, join centres and pen ends), then the rings that share them.
     void finish(bool cyclic) {
         if (pens_.empty())
             return;
+        close_cycle(cyclic);
+        const std::vector<std::pair<double, double>> crossings = mark_links();
+        mark_pens();
+        emit_joins();
+        emit_runs(crossings);
+        emit_caps();
+        start_over();
+    }
+
+private:
+    static constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
+
+    // Placing the pens.
+
+    // The stretch's first pen, where the sweep starts or goes on after a join.
+    void place_first_pen(Pen&& first) {
+        if (!pens_.empty())
+            links_.push_back(Link{true, join_in_, join_out_});
+        pending_join_ = false;
+        push_pen(std::move(first));
+    }
+
+    // Where pens must stand in (u0, u1]: where the pen's ends turn back (the offsets' cusps), so that its
+    // extremes are exact, and at u1.
+    std::vector<double> pen_stops(const StrokeStretch& stretch, double u0, double u1) const {
+        std::vector<double> stops;
+        radius_crossings(stretch, half_width_, stops);
+        std::erase_if(stops, [&](double u) { return !(u > u0 && u < u1); });
+        stops.push_back(u1);
+        return stops;
+    }
+
+    // The pens from u0 through the stops, each step bisected until it follows its chords within `error`.
+    void place_pens(const StrokeStretch& stretch, double u0, const std::vector<double>& stops, double error) {
+        struct Pending {
+            double u;
+            Pen pen;
+            int depth;
+        };
+        std::vector<Pending> stack;
+        double current = u0;
+        for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
+            stack.push_back(Pending{*stop, pen_at(stretch, *stop), 0});
+        while (!stack.empty()) {
+            const Pen& a = pens_.back();
+            align(stack.back().pen, a.normal);
+            const double middle = 0.5 * (current + stack.back().u);
+            Pen mid = pen_at(stretch, middle);
+            align(mid, a.normal);
+            if (stack.back().depth >= kMaxSweepDepth || !(middle > current && middle < stack.back().u) ||
+                (step_follows(a, stack.back().pen, mid, error) &&
+                 quarters_follow(stretch, a, stack.back().pen, current, stack.back().u, error))) {
+                current = stack.back().u;
+                end_step(std::move(stack.back().pen), error);
+                stack.pop_back();
+            } else {
+                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
+                charge_lowered_points(budget_, 2);
+                const int depth = stack.back().depth + 1;
+                stack.push_back(Pending{middle, std::move(mid), depth});
+            }
+        }
+    }
+
+    // Ends the step at `pen`: a new pen linked to the last one, or the last one moved there where both stand
+    // at one place.
+    void end_step(Pen&& pen, double error) {
+        if (same_place(pens_.back(), pen, error)) {
+            // A step that moves neither end of the pen (a stop beside an end whose derivative
+            // vanishes) would stand a second copy of the pen there, without the first one's marks:
+            // the rings on both sides would no longer share that edge point for point.
+            pens_.back().centre = pen.centre;
+            pens_.back().normal = pen.normal;
+            pens_.back().heading = pen.heading;
+        } else {
+            links_.push_back(Link{});
+            push_pen(std::move(pen));
+        }
+    }
+
+    // Building the rings.
+
+    // A cyclic sweep links its last pen back to its first: by the pending join, or, on a smooth closing,
+    // the first pen stands for the last.
+    void close_cycle(bool cyclic) {
         if (cyclic && pens_.size() >= 2) {
             if (pending_join_) {
                 links_.push_back(Link{true, join_in_, join_out_});
@@ -169,8 +206,12 @@ public:
                 pens_.pop_back();
             }
         }
+    }
+
+    // Marks the crossing of each step's two pens on both of them and the centres of the pens on either side
+    // of a join; returns each step's crossing as offsets along its pens (kNoCrossing where they do not cross).
+    std::vector<std::pair<double, double>> mark_links() {
         const std::size_t n = pens_.size();
-        // Marks first (crossings and join centres), then the rings that share them.
         std::vector<std::pair<double, double>> crossings(links_.size(), {kNoCrossing, kNoCrossing});
         for (std::size_t k = 0; k < links_.size(); ++k) {
             Pen& a = pens_[k];
@@ -195,6 +236,12 @@ public:
             b.marks.push_back(Mark{f * t, x});
             crossings[k] = {s, t};
         }
+        return crossings;
+    }
+
+    // Marks the centres of the pens that carry a cap and both ends of every pen, each pen's marks in order
+    // along it.
+    void mark_pens() {
         if (has_start_cap_)
             pens_.front().marks.push_back(Mark{0.0, pens_.front().centre});
         if (has_end_cap_)
@@ -205,13 +252,20 @@ public:
             std::sort(pen.marks.begin(), pen.marks.end(),
                       [](const Mark& l, const Mark& r) { return l.offset < r.offset; });
         }
+    }
+
+    void emit_joins() {
+        const std::size_t n = pens_.size();
         for (std::size_t k = 0; k < links_.size(); ++k) {
             if (links_[k].join)
                 emit_join(pens_[k], pens_[(k + 1) % n], links_[k]);
         }
-        // Consecutive steps of one kind that cover their area turning the same way make one ring: the
-        // pens inside it cancel, and the sum of the steps' windings is then their union under NonZero.
-        // (Separate small rings would cross each other's pens all over a fold.)
+    }
+
+    // Consecutive steps of one kind that cover their area turning the same way make one ring: the
+    // pens inside it cancel, and the sum of the steps' windings is then their union under NonZero.
+    // (Separate small rings would cross each other's pens all over a fold.)
+    void emit_runs(const std::vector<std::pair<double, double>>& crossings) {
         std::size_t k = 0;
         while (k < links_.size()) {
             if (links_[k].join) {
@@ -232,17 +286,20 @@ public:
             emit_run(k, last, frames, crossings);
             k = last + 1;
         }
+    }
+
+    void emit_caps() {
         if (has_start_cap_)
             emit_cap(pens_.front(), start_cap_);
         if (has_end_cap_)
             emit_cap(pens_.back(), end_cap_);
+    }
+
+    void start_over() noexcept {
         pens_.clear();
         links_.clear();
         has_start_cap_ = has_end_cap_ = pending_join_ = false;
     }
-
-private:
-    static constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
 
     // +1 or -1 when pen k + 1's normal points the same way as pen k's or against it.
     double alignment(std::size_t k) const noexcept {
