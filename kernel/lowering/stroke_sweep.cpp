@@ -194,6 +194,103 @@ private:
         }
     }
 
+    Pen pen_at(const StrokeStretch& stretch, double u) const {
+        Pen pen;
+        pen.centre = u <= 0.0        ? stretch.points[0]
+                     : u >= 1.0      ? stretch.points[3]
+                     : stretch.cubic ? cubic_point_at(stretch.points, u)
+                                     : point_along(stretch.points[0], stretch.points[3], u);
+        pen.heading = stretch_tangent_at(stretch, u);
+        pen.normal = left_normal(pen.heading);
+        return pen;
+    }
+
+    static void align(Pen& pen, const PaintPoint& reference) noexcept {
+        if (dot(pen.normal, reference) < 0.0)
+            pen.normal = scaled(pen.normal, -1.0);
+    }
+
+    // The step from a to b keeps the centre line and both pen ends within `error` of their chords at the
+    // middle pen, and turns the pen by little enough that the middle tells.
+    bool step_follows(const Pen& a, const Pen& b, const Pen& mid, double error) const noexcept {
+        // The middle pen's turn is bounded too: a pen turning about it and back (an S's inflection) can
+        // put its ends on the end pens' chords, swapped. So is the path's: as segments the pens cannot tell
+        // a path that turns back within the step (the pen turning half round about the tip) from one that
+        // runs straight on, and the middle pen may even lie on the chord.
+        if (turns_far(a, b, mid, &Pen::normal) || turns_far(a, b, mid, &Pen::heading))
+            return false;
+        if (!on_chords(a, b, mid, error))
+            return false;
+        // Where the pens cross, the sweep's edge there is the envelope of the pens between them, which
+        // the middle pen touches between the crossing and the envelope (about halfway where the envelope
+        // bends evenly; a quarter of the error leaves room where it does not).
+        const double denominator = cross(a.normal, b.normal);
+        if (denominator == 0.0)
+            return true;
+        const PaintPoint d{b.centre.x - a.centre.x, b.centre.y - a.centre.y};
+        const double s = cross(d, b.normal) / denominator;
+        const double t = -cross(a.normal, d) / denominator;
+        if (!(std::fabs(s) < half_width_ && std::fabs(t) < half_width_))
+            return true;
+        const PaintPoint x = add(a.centre, scaled(a.normal, s));
+        return std::fabs(cross(PaintPoint{x.x - mid.centre.x, x.y - mid.centre.y}, mid.normal)) <= 0.25 * error;
+    }
+
+    // Whether pen p's centre and ends lie within `error` of the chords between pens a's and b's.
+    bool on_chords(const Pen& a, const Pen& b, const Pen& p, double error) const noexcept {
+        for (const double side : {0.0, -half_width_, half_width_}) {
+            if (point_segment_distance(add(p.centre, scaled(p.normal, side)), add(a.centre, scaled(a.normal, side)),
+                                       add(b.centre, scaled(b.normal, side))) > error)
+                return false;
+        }
+        return true;
+    }
+
+    // Across an inflection the step's deviation from its chords changes sign and may vanish at the middle.
+    // A cubic's deviation is s (1 - s) times a linear term: within 3/4 of the error at the quarters (and
+    // the error at the middle) it stays within the error everywhere.
+    bool quarters_follow(const StrokeStretch& stretch, const Pen& a, const Pen& b, double u0, double u1,
+                         double error) const {
+        for (const double share : {0.25, 0.75}) {
+            Pen quarter = pen_at(stretch, u0 + share * (u1 - u0));
+            align(quarter, a.normal);
+            if (!on_chords(a, b, quarter, kQuarterErrorShare * error))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the direction `member` turns by more than a step may between any two of the three pens.
+    static bool turns_far(const Pen& a, const Pen& b, const Pen& mid, PaintPoint Pen::* member) noexcept {
+        const double least = std::cos(kMaxSweepStepTurn);
+        return dot(a.*member, b.*member) < least || dot(a.*member, mid.*member) < least ||
+               dot(mid.*member, b.*member) < least;
+    }
+
+    // Whether both ends of pen b lie within a negligible share of `error` of pen a's.
+    bool same_place(const Pen& a, const Pen& b, double error) const noexcept {
+        const double limit = kSamePenShare * error;
+        for (const double side : {-half_width_, half_width_}) {
+            if (!(distance(add(a.centre, scaled(a.normal, side)), add(b.centre, scaled(b.normal, side))) <= limit))
+                return false;
+        }
+        return true;
+    }
+
+    // What a placed pen holds by the time finish builds rings from it: its link to the next pen, that step's
+    // crossing, its frame in a run, and at most four marks (its two ends, and one for each neighbouring step,
+    // a crossing or a join's centre, or a cap).
+    static constexpr std::uint64_t kPenPoints =
+        (sizeof(Pen) + 4 * sizeof(Mark) + sizeof(Link) + sizeof(std::pair<double, double>) + sizeof(double) +
+         sizeof(PaintPoint) - 1) /
+        sizeof(PaintPoint);
+
+    // Charged with all it will hold, in points' worth of memory, before it is placed.
+    void push_pen(Pen&& pen) {
+        charge_lowered_points(budget_, kPenPoints);
+        pens_.push_back(std::move(pen));
+    }
+
     // Building the rings.
 
     // A cyclic sweep links its last pen back to its first: by the pending join, or, on a smooth closing,
@@ -364,103 +461,6 @@ private:
             }
             emit(std::move(ring));
         }
-    }
-
-    Pen pen_at(const StrokeStretch& stretch, double u) const {
-        Pen pen;
-        pen.centre = u <= 0.0        ? stretch.points[0]
-                     : u >= 1.0      ? stretch.points[3]
-                     : stretch.cubic ? cubic_point_at(stretch.points, u)
-                                     : point_along(stretch.points[0], stretch.points[3], u);
-        pen.heading = stretch_tangent_at(stretch, u);
-        pen.normal = left_normal(pen.heading);
-        return pen;
-    }
-
-    static void align(Pen& pen, const PaintPoint& reference) noexcept {
-        if (dot(pen.normal, reference) < 0.0)
-            pen.normal = scaled(pen.normal, -1.0);
-    }
-
-    // The step from a to b keeps the centre line and both pen ends within `error` of their chords at the
-    // middle pen, and turns the pen by little enough that the middle tells.
-    bool step_follows(const Pen& a, const Pen& b, const Pen& mid, double error) const noexcept {
-        // The middle pen's turn is bounded too: a pen turning about it and back (an S's inflection) can
-        // put its ends on the end pens' chords, swapped. So is the path's: as segments the pens cannot tell
-        // a path that turns back within the step (the pen turning half round about the tip) from one that
-        // runs straight on, and the middle pen may even lie on the chord.
-        if (turns_far(a, b, mid, &Pen::normal) || turns_far(a, b, mid, &Pen::heading))
-            return false;
-        if (!on_chords(a, b, mid, error))
-            return false;
-        // Where the pens cross, the sweep's edge there is the envelope of the pens between them, which
-        // the middle pen touches between the crossing and the envelope (about halfway where the envelope
-        // bends evenly; a quarter of the error leaves room where it does not).
-        const double denominator = cross(a.normal, b.normal);
-        if (denominator == 0.0)
-            return true;
-        const PaintPoint d{b.centre.x - a.centre.x, b.centre.y - a.centre.y};
-        const double s = cross(d, b.normal) / denominator;
-        const double t = -cross(a.normal, d) / denominator;
-        if (!(std::fabs(s) < half_width_ && std::fabs(t) < half_width_))
-            return true;
-        const PaintPoint x = add(a.centre, scaled(a.normal, s));
-        return std::fabs(cross(PaintPoint{x.x - mid.centre.x, x.y - mid.centre.y}, mid.normal)) <= 0.25 * error;
-    }
-
-    // Whether pen p's centre and ends lie within `error` of the chords between pens a's and b's.
-    bool on_chords(const Pen& a, const Pen& b, const Pen& p, double error) const noexcept {
-        for (const double side : {0.0, -half_width_, half_width_}) {
-            if (point_segment_distance(add(p.centre, scaled(p.normal, side)), add(a.centre, scaled(a.normal, side)),
-                                       add(b.centre, scaled(b.normal, side))) > error)
-                return false;
-        }
-        return true;
-    }
-
-    // Across an inflection the step's deviation from its chords changes sign and may vanish at the middle.
-    // A cubic's deviation is s (1 - s) times a linear term: within 3/4 of the error at the quarters (and
-    // the error at the middle) it stays within the error everywhere.
-    bool quarters_follow(const StrokeStretch& stretch, const Pen& a, const Pen& b, double u0, double u1,
-                         double error) const {
-        for (const double share : {0.25, 0.75}) {
-            Pen quarter = pen_at(stretch, u0 + share * (u1 - u0));
-            align(quarter, a.normal);
-            if (!on_chords(a, b, quarter, kQuarterErrorShare * error))
-                return false;
-        }
-        return true;
-    }
-
-    // Whether the direction `member` turns by more than a step may between any two of the three pens.
-    static bool turns_far(const Pen& a, const Pen& b, const Pen& mid, PaintPoint Pen::* member) noexcept {
-        const double least = std::cos(kMaxSweepStepTurn);
-        return dot(a.*member, b.*member) < least || dot(a.*member, mid.*member) < least ||
-               dot(mid.*member, b.*member) < least;
-    }
-
-    // Whether both ends of pen b lie within a negligible share of `error` of pen a's.
-    bool same_place(const Pen& a, const Pen& b, double error) const noexcept {
-        const double limit = kSamePenShare * error;
-        for (const double side : {-half_width_, half_width_}) {
-            if (!(distance(add(a.centre, scaled(a.normal, side)), add(b.centre, scaled(b.normal, side))) <= limit))
-                return false;
-        }
-        return true;
-    }
-
-    // What a placed pen holds by the time finish builds rings from it: its link to the next pen, that step's
-    // crossing, its frame in a run, and at most four marks (its two ends, and one for each neighbouring step,
-    // a crossing or a join's centre, or a cap).
-    static constexpr std::uint64_t kPenPoints =
-        (sizeof(Pen) + 4 * sizeof(Mark) + sizeof(Link) + sizeof(std::pair<double, double>) + sizeof(double) +
-         sizeof(PaintPoint) - 1) /
-        sizeof(PaintPoint);
-
-    // Charged with all it will hold, in points' worth of memory, before it is placed.
-    void push_pen(Pen&& pen) {
-        charge_lowered_points(budget_, kPenPoints);
-        pens_.push_back(std::move(pen));
     }
 
     // The pen's points from offset `from` to `to` (offsets along the normal turned by `f`), ends included.
