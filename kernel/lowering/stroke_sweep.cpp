@@ -126,7 +126,7 @@ public:
 private:
     static constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
 
-    // Placing the pens.
+    // Planning where the pens stand and placing them.
 
     // The stretch's first pen, where the sweep starts or goes on after a join.
     void place_first_pen(Pen&& first) {
