@@ -1,7 +1,7 @@
 #pragma once
 
-// Outlining of stroke commands: offset rings of every flattened and dashed piece on a local grid fine
-// enough to classify each join, and their lowering onto the analysis grid.
+// Outlining of stroke commands and their lowering onto the analysis grid: the path flattened and dashed,
+// cut to the viewport, split between the pen's sweep and the offsetter, and the rings united on the grid.
 
 #include <cstdint>
 #include <vector>
