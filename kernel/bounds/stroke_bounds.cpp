@@ -6,7 +6,7 @@
 
 #include "kernel/bounds/path_bounds.h"
 #include "kernel/common/point_arithmetic.h"
-#include "kernel/lowering/stroke_outline.h"
+#include "kernel/lowering/stroke_join_limits.h"
 #include "kernel/lowering/stroke_sweep.h"
 
 namespace pavrix_svg_core {

@@ -10,7 +10,7 @@
 #include "kernel/common/kernel_errors.h"
 #include "kernel/common/point_arithmetic.h"
 #include "kernel/lowering/cubic_flattening.h"
-#include "kernel/lowering/stroke_outline.h"
+#include "kernel/lowering/stroke_join_limits.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -88,57 +88,9 @@ public:
 
     // The pens of `stretch` between parameters u0 < u1, steps bisected until their chords are within `error`.
     void add_stretch(const StrokeStretch& stretch, double u0, double u1, double error) {
-        Pen first = pen_at(stretch, u0);
-        if (pens_.empty() || pending_join_) {
-            if (!pens_.empty())
-                links_.push_back(Link{true, join_in_, join_out_});
-            pending_join_ = false;
-            push_pen(std::move(first));
-        }
-        struct Pending {
-            double u;
-            Pen pen;
-            int depth;
-        };
-        // Pens stand where the pen's ends turn back (the offsets' cusps), so that its extremes are exact;
-        // the steps between are bisected.
-        std::vector<double> stops;
-        radius_crossings(stretch, half_width_, stops);
-        std::erase_if(stops, [&](double u) { return !(u > u0 && u < u1); });
-        stops.push_back(u1);
-        std::vector<Pending> stack;
-        double current = u0;
-        for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
-            stack.push_back(Pending{*stop, pen_at(stretch, *stop), 0});
-        while (!stack.empty()) {
-            const Pen& a = pens_.back();
-            align(stack.back().pen, a.normal);
-            const double middle = 0.5 * (current + stack.back().u);
-            Pen mid = pen_at(stretch, middle);
-            align(mid, a.normal);
-            if (stack.back().depth >= kMaxSweepDepth || !(middle > current && middle < stack.back().u) ||
-                (step_follows(a, stack.back().pen, mid, error) &&
-                 quarters_follow(stretch, a, stack.back().pen, current, stack.back().u, error))) {
-                current = stack.back().u;
-                if (same_place(a, stack.back().pen, error)) {
-                    // A step that moves neither end of the pen (a stop beside an end whose derivative
-                    // vanishes) would stand a second copy of the pen there, without the first one's marks:
-                    // the rings on both sides would no longer share that edge point for point.
-                    pens_.back().centre = stack.back().pen.centre;
-                    pens_.back().normal = stack.back().pen.normal;
-                    pens_.back().heading = stack.back().pen.heading;
-                } else {
-                    links_.push_back(Link{});
-                    push_pen(std::move(stack.back().pen));
-                }
-                stack.pop_back();
-            } else {
-                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
-                charge_lowered_points(budget_, 2);
-                const int depth = stack.back().depth + 1;
-                stack.push_back(Pending{middle, std::move(mid), depth});
-            }
-        }
+        if (pens_.empty() || pending_join_)
+            place_first_pen(pen_at(stretch, u0));
+        place_pens(stretch, u0, pen_stops(stretch, u0, u1), error);
     }
 
     void add_join(const PaintPoint& incoming, const PaintPoint& outgoing) noexcept {
@@ -157,155 +109,88 @@ public:
         has_end_cap_ = style_.line_cap != LineCap::butt;
     }
 
-    // Emits the rings. A cyclic sweep links its last pen back to its first: by the pending join, or, on
-    // a smooth closing, the first pen stands for the last.
+    // Emits the rings of the pens placed so far (cyclic: the last pen links back to the first) and starts
+    // over. Marks first (crossings, join centres and pen ends), then the rings that share them.
     void finish(bool cyclic) {
         if (pens_.empty())
             return;
-        if (cyclic && pens_.size() >= 2) {
-            if (pending_join_) {
-                links_.push_back(Link{true, join_in_, join_out_});
-            } else {
-                pens_.pop_back();
-            }
-        }
-        const std::size_t n = pens_.size();
-        // Marks first (crossings and join centres), then the rings that share them.
-        std::vector<std::pair<double, double>> crossings(links_.size(), {kNoCrossing, kNoCrossing});
-        for (std::size_t k = 0; k < links_.size(); ++k) {
-            Pen& a = pens_[k];
-            Pen& b = pens_[(k + 1) % n];
-            if (links_[k].join) {
-                a.marks.push_back(Mark{0.0, a.centre});
-                b.marks.push_back(Mark{0.0, b.centre});
-                continue;
-            }
-            const double f = dot(a.normal, b.normal) < 0.0 ? -1.0 : 1.0;
-            const PaintPoint bn = scaled(b.normal, f);
-            const double denominator = cross(a.normal, bn);
-            if (denominator == 0.0)
-                continue;
-            const PaintPoint d{b.centre.x - a.centre.x, b.centre.y - a.centre.y};
-            const double s = cross(d, bn) / denominator;
-            const double t = -cross(a.normal, d) / denominator;
-            if (!(std::fabs(s) < half_width_ && std::fabs(t) < half_width_))
-                continue;
-            const PaintPoint x = add(a.centre, scaled(a.normal, s));
-            a.marks.push_back(Mark{s, x});
-            b.marks.push_back(Mark{f * t, x});
-            crossings[k] = {s, t};
-        }
-        if (has_start_cap_)
-            pens_.front().marks.push_back(Mark{0.0, pens_.front().centre});
-        if (has_end_cap_)
-            pens_.back().marks.push_back(Mark{0.0, pens_.back().centre});
-        for (Pen& pen : pens_) {
-            pen.marks.push_back(Mark{-half_width_, add(pen.centre, scaled(pen.normal, -half_width_))});
-            pen.marks.push_back(Mark{half_width_, add(pen.centre, scaled(pen.normal, half_width_))});
-            std::sort(pen.marks.begin(), pen.marks.end(),
-                      [](const Mark& l, const Mark& r) { return l.offset < r.offset; });
-        }
-        for (std::size_t k = 0; k < links_.size(); ++k) {
-            if (links_[k].join)
-                emit_join(pens_[k], pens_[(k + 1) % n], links_[k]);
-        }
-        // Consecutive steps of one kind that cover their area turning the same way make one ring: the
-        // pens inside it cancel, and the sum of the steps' windings is then their union under NonZero.
-        // (Separate small rings would cross each other's pens all over a fold.)
-        std::size_t k = 0;
-        while (k < links_.size()) {
-            if (links_[k].join) {
-                ++k;
-                continue;
-            }
-            const bool crossing = crossings[k].first != kNoCrossing;
-            std::vector<double> frames{1.0};  // each pen's normal turned to the run's
-            const int sense = step_sense(k, frames.back(), crossings[k]);
-            std::size_t last = k;
-            frames.push_back(frames.back() * alignment(k));
-            while (last + 1 < links_.size() && !links_[last + 1].join &&
-                   (crossings[last + 1].first != kNoCrossing) == crossing &&
-                   step_sense(last + 1, frames.back(), crossings[last + 1]) == sense) {
-                ++last;
-                frames.push_back(frames.back() * alignment(last));
-            }
-            emit_run(k, last, frames, crossings);
-            k = last + 1;
-        }
-        if (has_start_cap_)
-            emit_cap(pens_.front(), start_cap_);
-        if (has_end_cap_)
-            emit_cap(pens_.back(), end_cap_);
-        pens_.clear();
-        links_.clear();
-        has_start_cap_ = has_end_cap_ = pending_join_ = false;
+        close_cycle(cyclic);
+        const std::vector<std::pair<double, double>> crossings = mark_links();
+        mark_pens();
+        emit_joins();
+        emit_runs(crossings);
+        emit_caps();
+        start_over();
     }
 
 private:
     static constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
 
-    // +1 or -1 when pen k + 1's normal points the same way as pen k's or against it.
-    double alignment(std::size_t k) const noexcept {
-        return dot(pens_[k].normal, pens_[(k + 1) % pens_.size()].normal) < 0.0 ? -1.0 : 1.0;
+    // Planning where the pens stand and placing them.
+
+    // The stretch's first pen, where the sweep starts or goes on after a join.
+    void place_first_pen(Pen&& first) {
+        if (!pens_.empty())
+            links_.push_back(Link{true, join_in_, join_out_});
+        pending_join_ = false;
+        push_pen(std::move(first));
     }
 
-    PaintPoint pen_end(std::size_t index, double frame, double side) const noexcept {
-        const Pen& pen = pens_[index % pens_.size()];
-        return add(pen.centre, scaled(pen.normal, frame * side));
+    // Where pens must stand in (u0, u1]: where the pen's ends turn back (the offsets' cusps), so that its
+    // extremes are exact, and at u1.
+    std::vector<double> pen_stops(const StrokeStretch& stretch, double u0, double u1) const {
+        std::vector<double> stops;
+        radius_crossings(stretch, half_width_, stops);
+        std::erase_if(stops, [&](double u) { return !(u > u0 && u < u1); });
+        stops.push_back(u1);
+        return stops;
     }
 
-    // Which way step k turns its area, with pen k's normal turned by `frame`: 0 for none.
-    int step_sense(std::size_t k, double frame, const std::pair<double, double>& crossing) const noexcept {
-        const double h = half_width_;
-        const double f = frame * alignment(k);
-        std::vector<PaintPoint> piece;
-        if (crossing.first == kNoCrossing) {
-            piece = {pen_end(k, frame, -h), pen_end(k, frame, h), pen_end(k + 1, f, h), pen_end(k + 1, f, -h)};
-        } else {
-            // Both triangles turn the way the pen turns about their common corner.
-            piece = {pen_end(k, frame, h), pen_end(k + 1, f, h),
-                     add(pens_[k].centre, scaled(pens_[k].normal, crossing.first))};
-        }
-        const double area = signed_area(piece);
-        return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
-    }
-
-    // The ring(s) of steps first..last: a strip between the pens' ends, or, where neighbouring pens
-    // cross, a fan on each side between the pens' ends and the crossings.
-    void emit_run(std::size_t first, std::size_t last, const std::vector<double>& frames,
-                  const std::vector<std::pair<double, double>>& crossings) {
-        const double h = half_width_;
-        const std::size_t n = pens_.size();
-        const Pen& head = pens_[first];
-        const Pen& tail = pens_[(last + 1) % n];
-        const double tail_frame = frames[last + 1 - first];
-        // Room for the ring(s) before they are built: both pens' edges and two points for each pen between.
-        const std::uint64_t edges = checked_size_sum(head.marks.size(), tail.marks.size());
-        require_budget_room(budget_, BudgetCounter::lowered_points,
-                            checked_size_product(2, checked_size_sum(edges, checked_size_product(2, last - first))));
-        std::vector<PaintPoint> ring;
-        if (crossings[first].first == kNoCrossing) {
-            append_edge(ring, head, 1.0, -h, h);
-            for (std::size_t j = first + 1; j <= last; ++j)
-                ring.push_back(pen_end(j, frames[j - first], h));
-            append_edge(ring, tail, tail_frame, h, -h);
-            for (std::size_t j = last; j > first; --j)
-                ring.push_back(pen_end(j, frames[j - first], -h));
-            emit(std::move(ring));
-            return;
-        }
-        for (const double side : {h, -h}) {
-            ring.clear();
-            append_edge(ring, head, 1.0, crossings[first].first, side);
-            for (std::size_t j = first + 1; j <= last; ++j)
-                ring.push_back(pen_end(j, frames[j - first], side));
-            // The crossing of step `last` in the tail pen's turned frame.
-            append_edge(ring, tail, tail_frame, side, frames[last - first] * crossings[last].second);
-            for (std::size_t j = last; j > first; --j) {
-                const double offset = crossings[j - 1].first;  // pen j - 1's own frame
-                ring.push_back(add(pens_[j - 1].centre, scaled(pens_[j - 1].normal, offset)));
+    // The pens from u0 through the stops, each step bisected until it follows its chords within `error`.
+    void place_pens(const StrokeStretch& stretch, double u0, const std::vector<double>& stops, double error) {
+        struct Pending {
+            double u;
+            Pen pen;
+            int depth;
+        };
+        std::vector<Pending> stack;
+        double current = u0;
+        for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
+            stack.push_back(Pending{*stop, pen_at(stretch, *stop), 0});
+        while (!stack.empty()) {
+            const Pen& a = pens_.back();
+            align(stack.back().pen, a.normal);
+            const double middle = 0.5 * (current + stack.back().u);
+            Pen mid = pen_at(stretch, middle);
+            align(mid, a.normal);
+            if (stack.back().depth >= kMaxSweepDepth || !(middle > current && middle < stack.back().u) ||
+                (step_follows(a, stack.back().pen, mid, error) &&
+                 quarters_follow(stretch, a, stack.back().pen, current, stack.back().u, error))) {
+                current = stack.back().u;
+                end_step(std::move(stack.back().pen), error);
+                stack.pop_back();
+            } else {
+                // The middle pen waits on the stack (and is tested again) before the step's halves are placed.
+                charge_lowered_points(budget_, 2);
+                const int depth = stack.back().depth + 1;
+                stack.push_back(Pending{middle, std::move(mid), depth});
             }
-            emit(std::move(ring));
+        }
+    }
+
+    // Ends the step at `pen`: a new pen linked to the last one, or the last one moved there where both stand
+    // at one place.
+    void end_step(Pen&& pen, double error) {
+        if (same_place(pens_.back(), pen, error)) {
+            // A step that moves neither end of the pen (a stop beside an end whose derivative
+            // vanishes) would stand a second copy of the pen there, without the first one's marks:
+            // the rings on both sides would no longer share that edge point for point.
+            pens_.back().centre = pen.centre;
+            pens_.back().normal = pen.normal;
+            pens_.back().heading = pen.heading;
+        } else {
+            links_.push_back(Link{});
+            push_pen(std::move(pen));
         }
     }
 
@@ -404,6 +289,178 @@ private:
     void push_pen(Pen&& pen) {
         charge_lowered_points(budget_, kPenPoints);
         pens_.push_back(std::move(pen));
+    }
+
+    // Building the rings.
+
+    // A cyclic sweep links its last pen back to its first: by the pending join, or, on a smooth closing,
+    // the first pen stands for the last.
+    void close_cycle(bool cyclic) {
+        if (cyclic && pens_.size() >= 2) {
+            if (pending_join_) {
+                links_.push_back(Link{true, join_in_, join_out_});
+            } else {
+                pens_.pop_back();
+            }
+        }
+    }
+
+    // Marks the crossing of each step's two pens on both of them and the centres of the pens on either side
+    // of a join; returns each step's crossing as offsets along its pens (kNoCrossing where they do not cross).
+    std::vector<std::pair<double, double>> mark_links() {
+        const std::size_t n = pens_.size();
+        std::vector<std::pair<double, double>> crossings(links_.size(), {kNoCrossing, kNoCrossing});
+        for (std::size_t k = 0; k < links_.size(); ++k) {
+            Pen& a = pens_[k];
+            Pen& b = pens_[(k + 1) % n];
+            if (links_[k].join) {
+                a.marks.push_back(Mark{0.0, a.centre});
+                b.marks.push_back(Mark{0.0, b.centre});
+                continue;
+            }
+            const double f = dot(a.normal, b.normal) < 0.0 ? -1.0 : 1.0;
+            const PaintPoint bn = scaled(b.normal, f);
+            const double denominator = cross(a.normal, bn);
+            if (denominator == 0.0)
+                continue;
+            const PaintPoint d{b.centre.x - a.centre.x, b.centre.y - a.centre.y};
+            const double s = cross(d, bn) / denominator;
+            const double t = -cross(a.normal, d) / denominator;
+            if (!(std::fabs(s) < half_width_ && std::fabs(t) < half_width_))
+                continue;
+            const PaintPoint x = add(a.centre, scaled(a.normal, s));
+            a.marks.push_back(Mark{s, x});
+            b.marks.push_back(Mark{f * t, x});
+            crossings[k] = {s, t};
+        }
+        return crossings;
+    }
+
+    // Marks the centres of the pens that carry a cap and both ends of every pen, each pen's marks in order
+    // along it.
+    void mark_pens() {
+        if (has_start_cap_)
+            pens_.front().marks.push_back(Mark{0.0, pens_.front().centre});
+        if (has_end_cap_)
+            pens_.back().marks.push_back(Mark{0.0, pens_.back().centre});
+        for (Pen& pen : pens_) {
+            pen.marks.push_back(Mark{-half_width_, add(pen.centre, scaled(pen.normal, -half_width_))});
+            pen.marks.push_back(Mark{half_width_, add(pen.centre, scaled(pen.normal, half_width_))});
+            std::sort(pen.marks.begin(), pen.marks.end(),
+                      [](const Mark& l, const Mark& r) { return l.offset < r.offset; });
+        }
+    }
+
+    void emit_joins() {
+        const std::size_t n = pens_.size();
+        for (std::size_t k = 0; k < links_.size(); ++k) {
+            if (links_[k].join)
+                emit_join(pens_[k], pens_[(k + 1) % n], links_[k]);
+        }
+    }
+
+    // Consecutive steps of one kind that cover their area turning the same way make one ring: the
+    // pens inside it cancel, and the sum of the steps' windings is then their union under NonZero.
+    // (Separate small rings would cross each other's pens all over a fold.)
+    void emit_runs(const std::vector<std::pair<double, double>>& crossings) {
+        std::size_t k = 0;
+        while (k < links_.size()) {
+            if (links_[k].join) {
+                ++k;
+                continue;
+            }
+            const bool crossing = crossings[k].first != kNoCrossing;
+            std::vector<double> frames{1.0};  // each pen's normal turned to the run's
+            const int sense = step_sense(k, frames.back(), crossings[k]);
+            std::size_t last = k;
+            frames.push_back(frames.back() * alignment(k));
+            while (last + 1 < links_.size() && !links_[last + 1].join &&
+                   (crossings[last + 1].first != kNoCrossing) == crossing &&
+                   step_sense(last + 1, frames.back(), crossings[last + 1]) == sense) {
+                ++last;
+                frames.push_back(frames.back() * alignment(last));
+            }
+            emit_run(k, last, frames, crossings);
+            k = last + 1;
+        }
+    }
+
+    void emit_caps() {
+        if (has_start_cap_)
+            emit_cap(pens_.front(), start_cap_);
+        if (has_end_cap_)
+            emit_cap(pens_.back(), end_cap_);
+    }
+
+    void start_over() noexcept {
+        pens_.clear();
+        links_.clear();
+        has_start_cap_ = has_end_cap_ = pending_join_ = false;
+    }
+
+    // +1 or -1 when pen k + 1's normal points the same way as pen k's or against it.
+    double alignment(std::size_t k) const noexcept {
+        return dot(pens_[k].normal, pens_[(k + 1) % pens_.size()].normal) < 0.0 ? -1.0 : 1.0;
+    }
+
+    PaintPoint pen_end(std::size_t index, double frame, double side) const noexcept {
+        const Pen& pen = pens_[index % pens_.size()];
+        return add(pen.centre, scaled(pen.normal, frame * side));
+    }
+
+    // Which way step k turns its area, with pen k's normal turned by `frame`: 0 for none.
+    int step_sense(std::size_t k, double frame, const std::pair<double, double>& crossing) const noexcept {
+        const double h = half_width_;
+        const double f = frame * alignment(k);
+        std::vector<PaintPoint> piece;
+        if (crossing.first == kNoCrossing) {
+            piece = {pen_end(k, frame, -h), pen_end(k, frame, h), pen_end(k + 1, f, h), pen_end(k + 1, f, -h)};
+        } else {
+            // Both triangles turn the way the pen turns about their common corner.
+            piece = {pen_end(k, frame, h), pen_end(k + 1, f, h),
+                     add(pens_[k].centre, scaled(pens_[k].normal, crossing.first))};
+        }
+        const double area = signed_area(piece);
+        return area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+    }
+
+    // The ring(s) of steps first..last: a strip between the pens' ends, or, where neighbouring pens
+    // cross, a fan on each side between the pens' ends and the crossings.
+    void emit_run(std::size_t first, std::size_t last, const std::vector<double>& frames,
+                  const std::vector<std::pair<double, double>>& crossings) {
+        const double h = half_width_;
+        const std::size_t n = pens_.size();
+        const Pen& head = pens_[first];
+        const Pen& tail = pens_[(last + 1) % n];
+        const double tail_frame = frames[last + 1 - first];
+        // Room for the ring(s) before they are built: both pens' edges and two points for each pen between.
+        const std::uint64_t edges = checked_size_sum(head.marks.size(), tail.marks.size());
+        require_budget_room(budget_, BudgetCounter::lowered_points,
+                            checked_size_product(2, checked_size_sum(edges, checked_size_product(2, last - first))));
+        std::vector<PaintPoint> ring;
+        if (crossings[first].first == kNoCrossing) {
+            append_edge(ring, head, 1.0, -h, h);
+            for (std::size_t j = first + 1; j <= last; ++j)
+                ring.push_back(pen_end(j, frames[j - first], h));
+            append_edge(ring, tail, tail_frame, h, -h);
+            for (std::size_t j = last; j > first; --j)
+                ring.push_back(pen_end(j, frames[j - first], -h));
+            emit(std::move(ring));
+            return;
+        }
+        for (const double side : {h, -h}) {
+            ring.clear();
+            append_edge(ring, head, 1.0, crossings[first].first, side);
+            for (std::size_t j = first + 1; j <= last; ++j)
+                ring.push_back(pen_end(j, frames[j - first], side));
+            // The crossing of step `last` in the tail pen's turned frame.
+            append_edge(ring, tail, tail_frame, side, frames[last - first] * crossings[last].second);
+            for (std::size_t j = last; j > first; --j) {
+                const double offset = crossings[j - 1].first;  // pen j - 1's own frame
+                ring.push_back(add(pens_[j - 1].centre, scaled(pens_[j - 1].normal, offset)));
+            }
+            emit(std::move(ring));
+        }
     }
 
     // The pen's points from offset `from` to `to` (offsets along the normal turned by `f`), ends included.
