@@ -10,32 +10,6 @@ namespace pavrix_svg_core {
 namespace {
 
 using Clipper2Lib::Point64;
-using Arithmetic = FaceArithmetic<std::int64_t>;
-
-int orientation(const Point64& a, const Point64& b, const Point64& c) noexcept {
-    return Arithmetic::sign(Arithmetic::cross(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y));
-}
-
-// For p on the line through a and b: whether it lies on the closed segment.
-bool on_segment(const Point64& a, const Point64& b, const Point64& p) noexcept {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-// Whether the closed segments ab and cd share a point: crossing, touching or overlapping.
-bool segments_meet(const Point64& a, const Point64& b, const Point64& c, const Point64& d) noexcept {
-    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
-        return false;
-    const int c_side = orientation(a, b, c);
-    const int d_side = orientation(a, b, d);
-    const int a_side = orientation(c, d, a);
-    const int b_side = orientation(c, d, b);
-    if (c_side * d_side < 0 && a_side * b_side < 0)
-        return true;
-    return (c_side == 0 && on_segment(a, b, c)) || (d_side == 0 && on_segment(a, b, d)) ||
-           (a_side == 0 && on_segment(c, d, a)) || (b_side == 0 && on_segment(c, d, b));
-}
 
 // Winding number of the rings around a point that lies on none of their edges.
 std::int64_t winding_at(const Clipper2Lib::Paths64& rings, const Point64& p) noexcept {
@@ -45,9 +19,9 @@ std::int64_t winding_at(const Clipper2Lib::Paths64& rings, const Point64& p) noe
             const Point64& a = ring[k];
             const Point64& b = ring[k + 1 == ring.size() ? 0 : k + 1];
             if (a.y <= p.y) {
-                if (b.y > p.y && orientation(a, b, p) > 0)
+                if (b.y > p.y && face_orientation(a, b, p) > 0)
                     ++winding;
-            } else if (b.y <= p.y && orientation(a, b, p) < 0) {
+            } else if (b.y <= p.y && face_orientation(a, b, p) < 0) {
                 --winding;
             }
         }

@@ -18,27 +18,6 @@ using Clipper2Lib::Paths64;
 // raw vertex that tells whose edge it is.
 constexpr std::size_t kMaxSideSteps = 2;
 
-int orientation(const Clipper2Lib::Point64& a, const Clipper2Lib::Point64& b, const Clipper2Lib::Point64& c) noexcept {
-    return face_orientation(a, b, c);
-}
-
-bool within_box(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a, const Clipper2Lib::Point64& b) noexcept {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-bool segments_meet(const Clipper2Lib::Point64& p1, const Clipper2Lib::Point64& p2, const Clipper2Lib::Point64& q1,
-                   const Clipper2Lib::Point64& q2) noexcept {
-    const int o1 = orientation(p1, p2, q1);
-    const int o2 = orientation(p1, p2, q2);
-    const int o3 = orientation(q1, q2, p1);
-    const int o4 = orientation(q1, q2, p2);
-    if (o1 * o2 < 0 && o3 * o4 < 0)
-        return true;
-    return (o1 == 0 && within_box(q1, p1, p2)) || (o2 == 0 && within_box(q2, p1, p2)) ||
-           (o3 == 0 && within_box(p1, q1, q2)) || (o4 == 0 && within_box(p2, q1, q2));
-}
-
 // Distance from p to the segment a-b, in grid units.
 double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a,
                               const Clipper2Lib::Point64& b) noexcept {

@@ -3,6 +3,7 @@
 // Orientation, dot-product and area arithmetic shared by the face, nesting and arrangement code,
 // exact on 64-bit grid points and plain double expressions on double points.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -210,6 +211,40 @@ int face_orientation(const Clipper2Lib::Point<Scalar>& origin, const Clipper2Lib
                      const Clipper2Lib::Point<Scalar>& c) noexcept {
     using Arithmetic = FaceArithmetic<Scalar>;
     return Arithmetic::sign(Arithmetic::cross(b.x - origin.x, b.y - origin.y, c.x - origin.x, c.y - origin.y));
+}
+
+// Whether the closed segments ab and cd share a point: crossing, touching or overlapping.
+// `orientation(p, q, r)` gives the sign of (q - p) x (r - p), exactly.
+template <typename Scalar, typename Orientation>
+bool segments_meet(const Clipper2Lib::Point<Scalar>& a, const Clipper2Lib::Point<Scalar>& b,
+                   const Clipper2Lib::Point<Scalar>& c, const Clipper2Lib::Point<Scalar>& d,
+                   Orientation&& orientation) noexcept {
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) {
+        return false;
+    }
+    const int c_side = orientation(a, b, c);
+    const int d_side = orientation(a, b, d);
+    const int a_side = orientation(c, d, a);
+    const int b_side = orientation(c, d, b);
+    if (c_side * d_side < 0 && a_side * b_side < 0) {
+        return true;
+    }
+    // A point on the other segment's line touches it where it lies within the segment's box.
+    const auto within = [](const Clipper2Lib::Point<Scalar>& p, const Clipper2Lib::Point<Scalar>& q,
+                           const Clipper2Lib::Point<Scalar>& r) {
+        return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+               r.y <= std::max(p.y, q.y);
+    };
+    return (c_side == 0 && within(a, b, c)) || (d_side == 0 && within(a, b, d)) || (a_side == 0 && within(c, d, a)) ||
+           (b_side == 0 && within(c, d, b));
+}
+
+template <typename Scalar>
+bool segments_meet(const Clipper2Lib::Point<Scalar>& a, const Clipper2Lib::Point<Scalar>& b,
+                   const Clipper2Lib::Point<Scalar>& c, const Clipper2Lib::Point<Scalar>& d) noexcept {
+    return segments_meet(a, b, c, d,
+                         [](const auto& p, const auto& q, const auto& r) { return face_orientation(p, q, r); });
 }
 
 }  // namespace pavrix_svg_core

@@ -14,6 +14,7 @@
 #include <clipper2/clipper.h>
 
 #include "kernel/topology/box_tree.h"
+#include "kernel/topology/child_lists.h"
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/ring_parity.h"
 #include "kernel/topology/vertex_id_map.h"
@@ -365,23 +366,11 @@ std::vector<BasicFaceLoop<Scalar>> extract_canonical_faces(
     std::vector<std::int64_t> depth(face_count, 0);
     std::vector<bool> depth_known(face_count, false);
     {
-        std::vector<std::size_t> inner_offsets(component_count + 2, 0);
-        auto slot_of = [&](std::size_t c) {
+        const ChildLists inner = list_children(component_count, component_count + 1, [&](std::size_t c) {
             return enclosing_face[c] == none ? component_count : face_component[enclosing_face[c]];
-        };
-        for (std::size_t c = 0; c < component_count; ++c) {
-            ++inner_offsets[slot_of(c) + 1];
-        }
-        for (std::size_t slot = 0; slot <= component_count; ++slot) {
-            inner_offsets[slot + 1] += inner_offsets[slot];
-        }
-        std::vector<std::size_t> inner(component_count);
-        std::vector<std::size_t> fill(inner_offsets.begin(), inner_offsets.end() - 1);
-        for (std::size_t c = 0; c < component_count; ++c) {
-            inner[fill[slot_of(c)]++] = c;
-        }
-        std::vector<std::size_t> components(inner.begin() + static_cast<std::ptrdiff_t>(inner_offsets[component_count]),
-                                            inner.end());
+        });
+        const std::span<const std::size_t> top = inner.children(component_count);
+        std::vector<std::size_t> components(top.begin(), top.end());
         std::vector<std::size_t> stack;
         while (!components.empty()) {
             const std::size_t c = components.back();
@@ -403,8 +392,8 @@ std::vector<BasicFaceLoop<Scalar>> extract_canonical_faces(
                     }
                 }
             }
-            for (std::size_t i = inner_offsets[c]; i < inner_offsets[c + 1]; ++i) {
-                components.push_back(inner[i]);
+            for (const std::size_t nested : inner.children(c)) {
+                components.push_back(nested);
             }
         }
     }

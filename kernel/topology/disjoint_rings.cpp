@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kernel/exact/face_arithmetic.h"
+#include "kernel/topology/child_lists.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -80,24 +81,6 @@ Point64 direction(const SweepEdge& edge) noexcept {
     return Point64(edge.upper.x - edge.lower.x, edge.upper.y - edge.lower.y);
 }
 
-bool within_box(const Point64& p, const Point64& a, const Point64& b) noexcept {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-// Whether two segments share any point.
-bool segments_meet(const Point64& p1, const Point64& p2, const Point64& q1, const Point64& q2) noexcept {
-    const int o1 = orientation(p1, p2, q1);
-    const int o2 = orientation(p1, p2, q2);
-    const int o3 = orientation(q1, q2, p1);
-    const int o4 = orientation(q1, q2, p2);
-    if (o1 * o2 < 0 && o3 * o4 < 0) {
-        return true;
-    }
-    return (o1 == 0 && within_box(q1, p1, p2)) || (o2 == 0 && within_box(q2, p1, p2)) ||
-           (o3 == 0 && within_box(p1, q1, q2)) || (o4 == 0 && within_box(p2, q1, q2));
-}
-
 class DisjointSweep {
 public:
     explicit DisjointSweep(const Paths64& rings) : rings_(rings), status_(StatusOrder{this}) {}
@@ -140,7 +123,7 @@ bool DisjointSweep::edges_meet(const SweepEdge& a, const SweepEdge& b) const noe
     const std::size_t count = a.ring_size;
     const bool consecutive = a.ring == b.ring && ((a.index + 1) % count == b.index || (b.index + 1) % count == a.index);
     if (!consecutive) {
-        return segments_meet(a.lower, a.upper, b.lower, b.upper);
+        return segments_meet(a.lower, a.upper, b.lower, b.upper, orientation);
     }
     // Consecutive edges share one vertex; they meet elsewhere only by folding back along it.
     const Path64& ring = rings_[a.ring];
@@ -322,28 +305,14 @@ bool simple_ring_counter_clockwise(const Path64& ring) noexcept {
 // Rings in an order that puts every parent before its children.
 std::vector<std::size_t> parents_first_order(const std::vector<std::size_t>& parents) {
     const std::size_t count = parents.size();
-    std::vector<std::size_t> offsets(count + 2, 0);
-    auto slot_of = [&](std::size_t r) { return parents[r] == kNoParentRing ? count : parents[r]; };
-    for (std::size_t r = 0; r < count; ++r) {
-        ++offsets[slot_of(r) + 1];
-    }
-    for (std::size_t slot = 0; slot <= count; ++slot) {
-        offsets[slot + 1] += offsets[slot];
-    }
-    std::vector<std::size_t> children(count);
-    {
-        std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-        for (std::size_t r = 0; r < count; ++r) {
-            children[fill[slot_of(r)]++] = r;
-        }
-    }
-    std::vector<std::size_t> order(children.begin() + static_cast<std::ptrdiff_t>(offsets[count]),
-                                   children.begin() + static_cast<std::ptrdiff_t>(offsets[count + 1]));
+    const ChildLists lists = list_children(
+        count, count + 1, [&](std::size_t r) { return parents[r] == kNoParentRing ? count : parents[r]; });
+    const std::span<const std::size_t> roots = lists.children(count);
+    std::vector<std::size_t> order(roots.begin(), roots.end());
     order.reserve(count);
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t r = order[k];
-        order.insert(order.end(), children.begin() + static_cast<std::ptrdiff_t>(offsets[r]),
-                     children.begin() + static_cast<std::ptrdiff_t>(offsets[r + 1]));
+        const std::span<const std::size_t> children = lists.children(order[k]);
+        order.insert(order.end(), children.begin(), children.end());
     }
     return order;
 }

@@ -13,6 +13,7 @@
 
 #include "kernel/topology/box_tree.h"
 #include "kernel/topology/canonical_faces.h"
+#include "kernel/topology/child_lists.h"
 #include "kernel/topology/ring_parity.h"
 
 namespace pavrix_svg_core {
@@ -162,22 +163,9 @@ void nest_faces_enclosed_by(std::vector<BasicFaceLoop<Scalar>> loops, const std:
     constexpr std::size_t none = kNoEnclosingLoop;
     const std::size_t count = loops.size();
 
-    // Loops listed under their enclosing loop, in loop order.
-    std::vector<std::size_t> listed_offsets(count + 2, 0);
-    auto slot_of = [&](std::size_t c) { return enclosing[c] == none ? count : enclosing[c]; };
-    for (std::size_t c = 0; c < count; ++c) {
-        ++listed_offsets[slot_of(c) + 1];
-    }
-    for (std::size_t slot = 0; slot <= count; ++slot) {
-        listed_offsets[slot + 1] += listed_offsets[slot];
-    }
-    std::vector<std::size_t> listed(count);
-    {
-        std::vector<std::size_t> fill(listed_offsets.begin(), listed_offsets.end() - 1);
-        for (std::size_t c = 0; c < count; ++c) {
-            listed[fill[slot_of(c)]++] = c;
-        }
-    }
+    // Loops listed under their enclosing loop, in loop order (the top ones under slot `count`).
+    const ChildLists lists =
+        list_children(count, count + 1, [&](std::size_t c) { return enclosing[c] == none ? count : enclosing[c]; });
 
     // Walk the containment forest with winding depth; a node is made where coverage changes.
     struct Work {
@@ -186,8 +174,8 @@ void nest_faces_enclosed_by(std::vector<BasicFaceLoop<Scalar>> loops, const std:
         std::int64_t depth;
     };
     std::vector<Work> work;
-    for (std::size_t i = listed_offsets[count]; i < listed_offsets[count + 1]; ++i) {
-        work.push_back({listed[i], &root, 0});
+    for (const std::size_t loop : lists.children(count)) {
+        work.push_back({loop, &root, 0});
     }
     while (!work.empty()) {
         const Work item = work.back();
@@ -207,8 +195,8 @@ void nest_faces_enclosed_by(std::vector<BasicFaceLoop<Scalar>> loops, const std:
             parent->children.push_back(std::move(node));
             parent = parent->children.back().get();
         }
-        for (std::size_t i = listed_offsets[item.loop]; i < listed_offsets[item.loop + 1]; ++i) {
-            work.push_back({listed[i], parent, inside_depth});
+        for (const std::size_t inner : lists.children(item.loop)) {
+            work.push_back({inner, parent, inside_depth});
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "kernel/topology/box_tree.h"
 #include "kernel/topology/canonical_faces.h"
+#include "kernel/topology/child_lists.h"
 #include "kernel/topology/disjoint_rings.h"
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/face_nesting.h"
@@ -165,31 +166,18 @@ Paths64 paths_in_tree_order(Paths64 paths) {
     }
     // Children listed under their parent in result order (the root in slot `count`), then the
     // same stack walk as polytree_to_paths: the last child comes out first.
-    std::vector<std::size_t> offsets(count + 2, 0);
-    auto slot_of = [&](std::size_t c) { return parent[c] == none ? count : parent[c]; };
-    for (std::size_t c = 0; c < count; ++c) {
-        ++offsets[slot_of(c) + 1];
-    }
-    for (std::size_t slot = 0; slot <= count; ++slot) {
-        offsets[slot + 1] += offsets[slot];
-    }
-    std::vector<std::size_t> listed(count);
-    {
-        std::vector<std::size_t> fill(offsets.begin(), offsets.end() - 1);
-        for (std::size_t c = 0; c < count; ++c) {
-            listed[fill[slot_of(c)]++] = c;
-        }
-    }
+    const ChildLists lists =
+        list_children(count, count + 1, [&](std::size_t c) { return parent[c] == none ? count : parent[c]; });
     Paths64 ordered;
     ordered.reserve(count);
-    stack.assign(listed.begin() + static_cast<std::ptrdiff_t>(offsets[count]),
-                 listed.begin() + static_cast<std::ptrdiff_t>(offsets[count + 1]));
+    const std::span<const std::size_t> roots = lists.children(count);
+    stack.assign(roots.begin(), roots.end());
     while (!stack.empty()) {
         const std::size_t c = stack.back();
         stack.pop_back();
         ordered.push_back(std::move(paths[c]));
-        stack.insert(stack.end(), listed.begin() + static_cast<std::ptrdiff_t>(offsets[c]),
-                     listed.begin() + static_cast<std::ptrdiff_t>(offsets[c + 1]));
+        const std::span<const std::size_t> children = lists.children(c);
+        stack.insert(stack.end(), children.begin(), children.end());
     }
     return ordered;
 }
