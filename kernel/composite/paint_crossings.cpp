@@ -139,9 +139,22 @@ std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw, 
 
 namespace {
 
-// The largest error the lowering recorded for an edge whose box holds each of `points` (source
-// units; the chords' and the input's error there), in one pass over the records: the points are few
-// (the tips of narrow wedges), the records as many as the edges lowered.
+// Whether `point` lies within `slack` of either diagonal of `box`: a record keeps its edge's box, and
+// the edge runs along one of them.
+bool near_box_diagonal(const DoubleBox& box, const PaintPoint& point, double slack) noexcept {
+    const double dx = box.xmax - box.xmin, dy = box.ymax - box.ymin;
+    const double length = std::hypot(dx, dy);
+    if (!(length > slack))
+        return true;
+    const double px = point.x - box.xmin, py = point.y - box.ymin;
+    const double rising = std::fabs(px * dy - py * dx) / length;
+    const double falling = std::fabs(px * dy - (dy - py) * dx) / length;
+    return std::min(rising, falling) <= slack;
+}
+
+// The largest error the lowering recorded for an edge that passes within `slack` of each of
+// `points` (source units; the chords' and the input's error there), in one pass over the records:
+// the points are few (the tips of narrow wedges), the records as many as the edges lowered.
 std::vector<double> recorded_errors(std::span<const PrecisionRecord> records, const std::vector<PaintPoint>& points,
                                     double slack) {
     std::vector<std::size_t> order(points.size());
@@ -158,7 +171,8 @@ std::vector<double> recorded_errors(std::span<const PrecisionRecord> records, co
         auto it = std::lower_bound(xs.begin(), xs.end(), record.box.xmin - slack);
         for (; it != xs.end() && *it <= record.box.xmax + slack; ++it) {
             const std::size_t point = order[static_cast<std::size_t>(it - xs.begin())];
-            if (points[point].y >= record.box.ymin - slack && points[point].y <= record.box.ymax + slack)
+            if (points[point].y >= record.box.ymin - slack && points[point].y <= record.box.ymax + slack &&
+                near_box_diagonal(record.box, points[point], slack))
                 errors[point] = std::max(errors[point], record.input_error);
         }
     }
@@ -179,6 +193,8 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     std::span<const PrecisionRecord> records;
     if (params.precision_records != nullptr)
         records = *params.precision_records;
+    if (assessment.raw_points > kSecondPassRawPoints || paint_positions.size() > kSecondPassPaints)
+        return assessment;
     // Straight edges with straight ends print exact: where no paint has chords, no wedge can move.
     if (std::none_of(paint_positions.begin(), paint_positions.end(),
                      [&](std::size_t position) { return paint_has_chords(commands[position]); }))
@@ -188,8 +204,7 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     std::vector<PaintPoint> tips;  // of the wedges between paints with chords, in source units
     std::vector<double> sines;
     std::vector<const Paths64*> outputs{&coverage};
-    if (assessment.raw_points <= kSecondPassRawPoints)
-        outputs.insert(outputs.end(), visible.begin(), visible.end());
+    outputs.insert(outputs.end(), visible.begin(), visible.end());
     for (const PaintWedge& wedge : find_paint_wedges(raw, outputs, base)) {
         bool chorded = false;
         for (const std::size_t region : {wedge.first_region, wedge.second_region}) {
@@ -223,7 +238,7 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     }
     // Edges of two paints that pass within their chords' error of each other without meeting in print
     // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords.
-    if (assessment.raw_points <= kSecondPassRawPoints && params.chord_shares.empty()) {
+    if (params.chord_shares.empty()) {
         for (const auto& [first, second] : near_paint_contacts(raw, 2.0 * base + 2.0)) {
             for (const std::size_t region : {first, second}) {
                 const std::size_t position = paint_positions[region];
@@ -242,8 +257,6 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
 }
 
 bool second_pass_affordable(const PaintWedgeAssessment& assessment, const ComplexityBudget& budget) {
-    if (assessment.raw_points > kSecondPassRawPoints)
-        return false;
     // Curves take points as the square root of their error's inverse: at most that many times the
     // points lowered so far, charged on top of them.
     const double growth = std::ceil(1.0 / std::sqrt(assessment.narrowest_share));

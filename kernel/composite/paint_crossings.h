@@ -28,10 +28,13 @@ inline constexpr double kPaintCrossingSine = 0.5;
 inline constexpr double kMinPaintChordShare = 1.0 / 128.0;
 // The printed wedge's angle is the chords', not the curves': the finer chords take half its sine.
 inline constexpr double kPaintShareMargin = 0.5;
-// A second pass over the replay and compositing is taken while the first one's raw regions hold at
-// most this many points (icons, logos, line art: it costs milliseconds there). Larger paint reports
-// the error its wedges reach instead, so that traced art and sheets of icons keep their speed.
+// Documents of at most this many raw points and paints (icons, logos, line art) are looked at for
+// narrow wedges between paints, and lowered a second time where they have some: it costs them
+// milliseconds. Traced art and sheets of icons hold such wedges by the thousand, along the shared
+// edges of their layers, where a second pass would double their time and the bound on how far a
+// wedge nearly at a tangent moves tells nothing; they print as their first pass leaves them.
 inline constexpr std::uint64_t kSecondPassRawPoints = std::uint64_t{1} << 15;
+inline constexpr std::size_t kSecondPassPaints = 64;
 
 // A wedge left open at a crossing of two paints' edges, and the regions whose edges run into it.
 struct PaintWedge {
@@ -64,19 +67,18 @@ struct PaintWedgeAssessment {
     double narrowest_share = 1.0;  // the least of `shares`
 };
 
-// The wedges between the raw regions (paint `k` is command `paint_positions[k]`) in what prints, for
-// the commands whose outlines have chords (curves, round caps and joins), with their shares in
-// `params`: in the visible regions and the coverage of a document small enough for a second pass,
-// in the coverage alone (the outline a cutter follows) of a larger one, whose visible regions hold
-// too many crossings to be read at no cost.
+// The wedges between the raw regions (paint `k` is command `paint_positions[k]`) in the visible
+// regions and the coverage, for the commands whose outlines have chords (curves, round caps and
+// joins), with their shares in `params`; nothing for documents past kSecondPassRawPoints or
+// kSecondPassPaints.
 PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
                                          std::span<const std::size_t> paint_positions,
                                          const std::vector<ReplayRegion>& raw,
                                          std::span<const Clipper2Lib::Paths64* const> visible,
                                          const Clipper2Lib::Paths64& coverage, const ReplayParams& params);
 
-// Whether a second pass with the assessment's shares is taken: the raw regions are few enough
-// (kSecondPassRawPoints) and the budget has room for the points the finer chords add.
+// Whether a second pass with the assessment's shares is taken: the budget has room for the points
+// the finer chords add.
 bool second_pass_affordable(const PaintWedgeAssessment& assessment, const ComplexityBudget& budget);
 
 }  // namespace pavrix_svg_core
