@@ -15,7 +15,8 @@
 
 namespace pavrix_svg_core {
 
-inline constexpr std::size_t kNoParentRing = static_cast<std::size_t>(-1);
+// The top of the nesting, the same mark nest_faces_enclosed_by reads.
+inline constexpr std::size_t kNoParentRing = kNoEnclosingLoop;
 
 // Below this many rings a boolean's own sweep costs about what the proof does: nested rings
 // only make it quadratic (every ring's edges stay active across every other ring's rows) once

@@ -14,11 +14,6 @@ namespace {
 
 using namespace composite_test;
 
-Path64 reversed(Path64 ring) {
-    std::reverse(ring.begin(), ring.end());
-    return ring;
-}
-
 struct ApartCase {
     const char* why;
     Paths64 a;

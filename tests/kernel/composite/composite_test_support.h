@@ -2,6 +2,7 @@
 
 // Shapes and a point-sampling reference compositor shared by the compositing tests.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -15,6 +16,11 @@ namespace composite_test {
 
 using Clipper2Lib::Path64;
 using Clipper2Lib::Paths64;
+
+inline Path64 reversed(Path64 ring) {
+    std::reverse(ring.begin(), ring.end());
+    return ring;
+}
 
 inline Path64 rect(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
