@@ -52,6 +52,9 @@ using SteadyClock = std::chrono::steady_clock;
 // enough to keep 16 workers busy past their start-up, few enough that one batch's faces stay a
 // small part of the result's memory.
 constexpr std::size_t kExportBatch = 1024;
+// Passes of stages 2 to 5 at most: the first, one with finer chords around its narrow wedges between
+// paints, and one more around the wedges the chords it kept coarse leave.
+constexpr int kWedgePasses = 3;
 
 std::int64_t clock_nanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -510,9 +513,12 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     // kept within, the first pass again, whose wedges are then reported.
     const ComplexityBudget budget_before_replay = budget;
     std::vector<double> chord_shares;
+    std::vector<std::vector<ChordZone>> chord_zones;
     PaintPassOutput pass;
+    bool refine = true;
     for (int round = 0;; ++round) {
         params.chord_shares = chord_shares;
+        params.chord_zones = chord_zones;
         try {
             pass = run_paint_pass(inputs, params, result, precision_records);
         } catch (const std::runtime_error& error) {
@@ -522,6 +528,8 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
             if (chord_shares.empty() || !limit)
                 throw;
             chord_shares.clear();
+            chord_zones.clear();
+            refine = false;
             budget = budget_before_replay;
             result.raw = init_geometry_collection();
             precision_records.clear();
@@ -529,8 +537,20 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
         }
         if (pass.stopped)
             return shared_result;
-        if (round == 0 && !pass.wedges.shares.empty() && second_pass_affordable(pass.wedges, budget)) {
-            chord_shares = std::move(pass.wedges.shares);
+        // A pass with finer chords may leave wedges where the chords it kept coarse cross: they are
+        // refined in one more pass, no more.
+        if (refine && round + 1 < kWedgePasses && !pass.wedges.shares.empty() &&
+            second_pass_affordable(pass.wedges, budget)) {
+            if (chord_shares.empty()) {
+                chord_shares = std::move(pass.wedges.shares);
+                chord_zones = std::move(pass.wedges.zones);
+            } else {
+                for (std::size_t position = 0; position < chord_shares.size(); ++position) {
+                    chord_shares[position] = std::min(chord_shares[position], pass.wedges.shares[position]);
+                    const std::vector<ChordZone>& more = pass.wedges.zones[position];
+                    chord_zones[position].insert(chord_zones[position].end(), more.begin(), more.end());
+                }
+            }
             result.raw = init_geometry_collection();
             precision_records.clear();
             continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/commands/boxes.h"
+#include "kernel/commands/chord_zones.h"
 #include "kernel/common/complexity_budget.h"
 
 namespace pavrix_svg_core {
@@ -42,13 +43,28 @@ struct ReplayParams {
     // Per command position, the share of flattening_error its chords may use: below 1 for paint whose
     // chords cross another paint's edges at a narrow angle. Empty: 1 for every command.
     std::span<const double> chord_shares;
+    // Per command position, the zones (source units) its chord share is needed in, each with its own
+    // share; a command without zones takes its share everywhere.
+    std::span<const std::vector<ChordZone>> chord_zones;
+    // Set for one command by params_for_command: flattening_error holds its least share, and curves
+    // far from its zones keep flattening_error / zones.least. Inactive: flattening_error everywhere.
+    ChordZones zones;
 };
 
-// `params` for the command at `position`, its flattening error scaled by its chord share.
+// `params` for the command at `position`, its flattening error scaled by its chord share, and the zones
+// that share is needed in.
 inline ReplayParams params_for_command(const ReplayParams& params, std::size_t position) noexcept {
     ReplayParams own = params;
-    if (position < params.chord_shares.size())
-        own.flattening_error *= params.chord_shares[position];
+    own.chord_zones = {};
+    own.zones = ChordZones{};
+    if (position < params.chord_shares.size()) {
+        const double share = params.chord_shares[position];
+        own.flattening_error *= share;
+        if (position < params.chord_zones.size() && share < 1.0) {
+            own.zones.zones = params.chord_zones[position];
+            own.zones.least = share;
+        }
+    }
     return own;
 }
 

@@ -1,7 +1,10 @@
 #include "kernel/composite/paint_crossings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "kernel/exact/face_arithmetic.h"
@@ -17,6 +20,10 @@ using Clipper2Lib::Paths64;
 // A side of a wedge is followed along its output ring past at most this many other crossings to the
 // raw vertex that tells whose edge it is.
 constexpr std::size_t kMaxSideSteps = 2;
+// A wedge side that belongs to no paint with chords.
+constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
+// Steps of the searches along an edge for where it comes near another: 2^-40 of the edge.
+constexpr int kStretchSteps = 60;
 
 // Distance from p to the segment a-b, in grid units.
 double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a,
@@ -28,10 +35,46 @@ double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::
     return std::hypot(apx - t * abx, apy - t * aby);
 }
 
+// The stretch of a-b that lies within `distance` of the segment c-d: the distance from a point moving
+// along a-b to c-d is convex, so the stretch is one interval, found by bisection on either side of the
+// nearest point. Empty (nullopt) where none does.
+std::optional<std::pair<Clipper2Lib::Point64, Clipper2Lib::Point64>> stretch_within(const Clipper2Lib::Point64& a,
+                                                                                    const Clipper2Lib::Point64& b,
+                                                                                    const Clipper2Lib::Point64& c,
+                                                                                    const Clipper2Lib::Point64& d,
+                                                                                    double distance) {
+    const auto at = [&](double t) {
+        return Clipper2Lib::Point64{
+            static_cast<std::int64_t>(std::llround(static_cast<double>(a.x) + t * static_cast<double>(b.x - a.x))),
+            static_cast<std::int64_t>(std::llround(static_cast<double>(a.y) + t * static_cast<double>(b.y - a.y)))};
+    };
+    const auto gap = [&](double t) { return point_segment_distance(at(t), c, d); };
+    double low = 0.0, high = 1.0;
+    for (int step = 0; step < kStretchSteps; ++step) {
+        const double m1 = low + (high - low) / 3.0, m2 = high - (high - low) / 3.0;
+        if (gap(m1) <= gap(m2))
+            high = m2;
+        else
+            low = m1;
+    }
+    const double nearest = 0.5 * (low + high);
+    if (gap(nearest) > distance)
+        return std::nullopt;
+    const auto bound = [&](double inside, double outside) {
+        if (gap(outside) <= distance)
+            return outside;
+        for (int step = 0; step < kStretchSteps; ++step) {
+            const double mid = 0.5 * (inside + outside);
+            (gap(mid) <= distance ? inside : outside) = mid;
+        }
+        return outside;
+    };
+    return std::pair{at(bound(nearest, 0.0)), at(bound(nearest, 1.0))};
+}
+
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
-                                                                     double distance) {
+std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance) {
     struct Edge {
         Clipper2Lib::Point64 a, b;
         std::size_t region;
@@ -50,9 +93,9 @@ std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::
             }
         }
     }
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::vector<PaintContact> contacts;
     if (edges.empty())
-        return pairs;
+        return contacts;
     const BoxTree tree = build_box_tree(boxes);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const Edge& edge = edges[e];
@@ -63,10 +106,32 @@ std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::
             const double gap = std::min(
                 {point_segment_distance(edge.a, other.a, other.b), point_segment_distance(edge.b, other.a, other.b),
                  point_segment_distance(other.a, edge.a, edge.b), point_segment_distance(other.b, edge.a, edge.b)});
-            if (gap <= distance)
-                pairs.emplace_back(edge.region, other.region);
+            if (gap > distance)
+                return;
+            // Only where the two come that near: a long edge beside a short one is near at one end.
+            const auto mine = stretch_within(edge.a, edge.b, other.a, other.b, distance);
+            const auto theirs = stretch_within(other.a, other.b, edge.a, edge.b, distance);
+            IntBox box;
+            for (const auto& stretch : {mine, theirs}) {
+                if (!stretch)
+                    continue;
+                grow_int_box(box, stretch->first);
+                grow_int_box(box, stretch->second);
+            }
+            if (!box.valid)
+                return;
+            box = IntBox{box.xmin - reach, box.ymin - reach, box.xmax + reach, box.ymax + reach, true};
+            contacts.push_back(PaintContact{edge.region, other.region, box});
         });
     }
+    return contacts;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
+                                                                     double distance) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (const PaintContact& contact : near_paint_contact_edges(raw, distance))
+        pairs.emplace_back(contact.first, contact.second);
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
@@ -189,7 +254,8 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     for (const ReplayRegion& region : raw)
         assessment.raw_points = checked_size_sum(assessment.raw_points, total_point_count(region.paths));
     const double base = params.flattening_error / params.grid_quantum;
-    const double unit = params.grid_quantum / params.scale;  // source units per grid unit
+    const double unit = params.grid_quantum / params.scale;       // source units per grid unit
+    const double error = params.flattening_error / params.scale;  // source units
     std::span<const PrecisionRecord> records;
     if (params.precision_records != nullptr)
         records = *params.precision_records;
@@ -200,58 +266,99 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
                      [&](std::size_t position) { return paint_has_chords(commands[position]); }))
         return assessment;
     std::vector<double> shares(commands.size(), 1.0);
+    std::vector<std::vector<ChordZone>> zones(commands.size());
     bool finer = false;
-    std::vector<PaintPoint> tips;  // of the wedges between paints with chords, in source units
-    std::vector<double> sines;
+    const auto ask = [&](std::size_t position, double needed, const DoubleBox& zone) {
+        if (needed < shares[position]) {
+            shares[position] = needed;
+            finer = true;
+        }
+        zones[position].push_back(ChordZone{zone, needed});
+    };
+    // The wedges between paints with chords, their tips in source units.
+    struct Tip {
+        PaintPoint at;
+        double sine = 1.0;
+        std::array<std::size_t, 2> positions{kNoPosition, kNoPosition};
+    };
+    std::vector<Tip> found;
     std::vector<const Paths64*> outputs{&coverage};
     outputs.insert(outputs.end(), visible.begin(), visible.end());
     for (const PaintWedge& wedge : find_paint_wedges(raw, outputs, base)) {
+        Tip tip{PaintPoint{params.origin_x + static_cast<double>(wedge.tip.x) * unit,
+                           params.origin_y + static_cast<double>(wedge.tip.y) * unit},
+                wedge.sine};
         bool chorded = false;
-        for (const std::size_t region : {wedge.first_region, wedge.second_region}) {
-            if (region >= paint_positions.size())
-                continue;
-            const std::size_t position = paint_positions[region];
-            if (!paint_has_chords(commands[position]))
-                continue;
-            chorded = true;
-            const double share = position < params.chord_shares.size() ? params.chord_shares[position] : 1.0;
-            const double needed = std::max(share * kPaintShareMargin * wedge.sine, kMinPaintChordShare);
-            if (needed < shares[position]) {
-                shares[position] = needed;
-                finer = true;
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::size_t region = side == 0 ? wedge.first_region : wedge.second_region;
+            if (region < paint_positions.size() && paint_has_chords(commands[paint_positions[region]])) {
+                tip.positions[side] = paint_positions[region];
+                chorded = true;
             }
         }
-        if (chorded) {
-            tips.push_back(PaintPoint{params.origin_x + static_cast<double>(wedge.tip.x) * unit,
-                                      params.origin_y + static_cast<double>(wedge.tip.y) * unit});
-            sines.push_back(wedge.sine);
-        }
+        if (chorded)
+            found.push_back(tip);
     }
     // A tip moves by the error of the edges through it over the sine (a crossing lies within half a grid
     // unit of both edges it rounds). Below the least share the wedge is a tangency, whose sides part
     // within as many errors as the share's inverse.
+    std::vector<PaintPoint> tips;
+    for (const Tip& tip : found)
+        tips.push_back(tip.at);
     const std::vector<double> errors = recorded_errors(records, tips, unit);
-    for (std::size_t t = 0; t < tips.size(); ++t) {
-        const double reach = errors[t] * params.scale / std::max(sines[t], kMinPaintChordShare);
-        if (reach > params.flattening_error)
-            assessment.reached_error_mm = std::max(assessment.reached_error_mm, reach);
+    const bool first_pass = params.chord_shares.empty();
+    for (std::size_t t = 0; t < found.size(); ++t) {
+        const Tip& tip = found[t];
+        const double moved = errors[t] * params.scale / std::max(tip.sine, kMinPaintChordShare);
+        if (moved > params.flattening_error)
+            assessment.reached_error_mm = std::max(assessment.reached_error_mm, moved);
+        else if (!first_pass)
+            continue;  // finer chords already hold this tip
+        // Finer than the chords that made it, around where it may lie.
+        const double reach = error * (1.0 + kTipZoneReach / std::max(tip.sine, kMinPaintChordShare));
+        const DoubleBox zone{tip.at.x - reach, tip.at.y - reach, tip.at.x + reach, tip.at.y + reach};
+        for (const std::size_t position : tip.positions) {
+            if (position == kNoPosition)
+                continue;
+            ChordZones own;
+            if (position < params.chord_zones.size())
+                own.zones = params.chord_zones[position];
+            const double share = own.share_at(tip.at);
+            ask(position, std::max(share * kPaintShareMargin * tip.sine, kMinPaintChordShare), zone);
+        }
     }
     // Edges of two paints that pass within their chords' error of each other without meeting in print
-    // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords.
+    // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords
+    // around those edges.
     if (params.chord_shares.empty()) {
-        for (const auto& [first, second] : near_paint_contacts(raw, 2.0 * base + 2.0)) {
-            for (const std::size_t region : {first, second}) {
+        for (const PaintContact& contact : near_paint_contact_edges(raw, 2.0 * base + 2.0)) {
+            const DoubleBox zone{params.origin_x + static_cast<double>(contact.box.xmin) * unit - error,
+                                 params.origin_y + static_cast<double>(contact.box.ymin) * unit - error,
+                                 params.origin_x + static_cast<double>(contact.box.xmax) * unit + error,
+                                 params.origin_y + static_cast<double>(contact.box.ymax) * unit + error};
+            for (const std::size_t region : {contact.first, contact.second}) {
                 const std::size_t position = paint_positions[region];
-                if (paint_has_chords(commands[position]) && kMinPaintChordShare < shares[position]) {
-                    shares[position] = kMinPaintChordShare;
-                    finer = true;
-                }
+                if (paint_has_chords(commands[position]))
+                    ask(position, kMinPaintChordShare, zone);
             }
         }
     }
     if (finer) {
         assessment.narrowest_share = *std::min_element(shares.begin(), shares.end());
+        for (std::vector<ChordZone>& list : zones) {
+            if (list.size() <= kMaxChordZones)
+                continue;
+            ChordZone all = list.front();
+            for (const ChordZone& zone : list) {
+                const DoubleBox& box = zone.box;
+                all.box = DoubleBox{std::min(all.box.xmin, box.xmin), std::min(all.box.ymin, box.ymin),
+                                    std::max(all.box.xmax, box.xmax), std::max(all.box.ymax, box.ymax)};
+                all.share = std::min(all.share, zone.share);
+            }
+            list.assign(1, all);
+        }
         assessment.shares = std::move(shares);
+        assessment.zones = std::move(zones);
     }
     return assessment;
 }

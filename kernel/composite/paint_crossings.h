@@ -35,6 +35,12 @@ inline constexpr double kPaintShareMargin = 0.5;
 // wedge nearly at a tangent moves tells nothing; they print as their first pass leaves them.
 inline constexpr std::uint64_t kSecondPassRawPoints = std::uint64_t{1} << 15;
 inline constexpr std::size_t kSecondPassPaints = 64;
+// Zones of one command beyond this many become the box around them all, with their least share: every
+// curve of the command is tested against each.
+inline constexpr std::size_t kMaxChordZones = 256;
+// A wedge's tip moves along its sides by the chords' error over its sine: the zone around it reaches
+// this many times that far, so that the finer chords hold wherever the exact tip lies.
+inline constexpr double kTipZoneReach = 2.0;
 
 // A wedge left open at a crossing of two paints' edges, and the regions whose edges run into it.
 struct PaintWedge {
@@ -50,6 +56,17 @@ struct PaintWedge {
 std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw,
                                           std::span<const Clipper2Lib::Paths64* const> outputs, double base);
 
+// Two edges of raw regions `first` < `second` that come within some distance of each other without
+// meeting, and the box (grid units) of both.
+struct PaintContact {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    IntBox box;
+};
+
+// The edges of raw regions that come within `distance` grid units of each other without meeting.
+std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance);
+
 // Pairs of raw regions (lower index first) with edges that come within `distance` grid units of
 // each other without meeting.
 std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
@@ -60,6 +77,9 @@ struct PaintWedgeAssessment {
     // Per command position, the chord share that brings every wedge's tip within the flattening error
     // (1 where nothing changes); empty when no command needs finer chords.
     std::vector<double> shares;
+    // Per command position, the zones (source units) around its wedges' tips and near contacts with the
+    // share each needs; its chords elsewhere keep the flattening error.
+    std::vector<std::vector<ChordZone>> zones;
     // Millimetres: how far the tips of the wedges move with the chords as they are (0 when no wedge
     // moves beyond the flattening error).
     double reached_error_mm = 0.0;

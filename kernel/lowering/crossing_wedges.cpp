@@ -109,10 +109,10 @@ std::vector<NarrowCorner> narrow_corners(const Paths64& output, double wide, dou
     return corners;
 }
 
-double narrowest_crossing_sine(const Paths64& input, const Paths64& output, double wide, double base) {
-    const std::vector<NarrowCorner> corners = narrow_corners(output, wide, base, WedgeSides::notches);
+std::vector<NarrowCorner> narrow_crossings(const Paths64& input, const Paths64& output, double wide, double base) {
+    std::vector<NarrowCorner> corners = narrow_corners(output, wide, base, WedgeSides::notches);
     if (corners.empty())
-        return 1.0;
+        return corners;
     // A wedge counts where some corner of it is no input vertex: two input edges cross there.
     std::vector<std::uint8_t> on_input(corners.size(), 0);
     std::vector<std::size_t> order(corners.size());
@@ -128,11 +128,19 @@ double narrowest_crossing_sine(const Paths64& input, const Paths64& output, doub
                 on_input[*it] = 1;
         }
     }
-    double narrowest = 1.0;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < corners.size(); ++i) {
         if (on_input[i] == 0)
-            narrowest = std::min(narrowest, corners[i].sine);
+            corners[kept++] = corners[i];
     }
+    corners.resize(kept);
+    return corners;
+}
+
+double narrowest_crossing_sine(const Paths64& input, const Paths64& output, double wide, double base) {
+    double narrowest = 1.0;
+    for (const NarrowCorner& corner : narrow_crossings(input, output, wide, base))
+        narrowest = std::min(narrowest, corner.sine);
     return narrowest;
 }
 

@@ -33,6 +33,11 @@ enum class WedgeSides {
 std::vector<NarrowCorner> narrow_corners(const Clipper2Lib::Paths64& output, double wide, double base,
                                          WedgeSides sides);
 
+// The corners of narrow_corners' notches of `output` that are no vertex of `input`: there two input edges
+// cross at a narrow angle.
+std::vector<NarrowCorner> narrow_crossings(const Clipper2Lib::Paths64& input, const Clipper2Lib::Paths64& output,
+                                           double wide, double base);
+
 // Sine of half the narrowest outside angle at a vertex of `output` that is no vertex of `input` (so two
 // input edges cross there), among narrow_corners' notches; 1 where every such angle's sine is at least
 // `wide`.

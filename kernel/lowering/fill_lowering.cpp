@@ -24,15 +24,17 @@ struct FillLowering {
     double sigma = 0.0;
     double tolerance = 0.0;
     DoubleBox clip_rect;  // the viewport grown by a margin; empty when there is no viewport
+    ChordZones zones;     // where `tolerance` is needed; curves elsewhere keep more of the error
 };
 
 FillLowering make_fill_lowering(const PaintCommand& command, const ReplayParams& params) {
     if (params.budget == nullptr)
         throw std::logic_error("missing_complexity_budget");
-    FillLowering lowering{command, params, *params.budget, 0.0, 0.0, DoubleBox{}};
+    FillLowering lowering{command, params, *params.budget, 0.0, 0.0, DoubleBox{}, params.zones};
     lowering.sigma = matrix_spectral_norm(command.matrix);
     lowering.tolerance = params.flattening_error / (lowering.sigma * params.scale);
     lowering.clip_rect = viewport_clip_rect(params);
+    lowering.zones.matrix = command.matrix;
     return lowering;
 }
 
@@ -349,8 +351,9 @@ Clipper2Lib::Paths64 normalize_fill_path(const PaintCommand& command, const Repl
             if (!has_current_point)
                 append_point(from, 0.0);
             segments.push_back(FillSegment{from, c[0], c[1], c[2], true});
-            subdivide_cubic(from, c[0], c[1], c[2], lowering.tolerance, lowering.sigma, 0, points, errors,
-                            lowering.budget);
+            const PaintPoint curve[4] = {from, c[0], c[1], c[2]};
+            const double tolerance = lowering.zones.tolerance_near(curve, lowering.tolerance);
+            subdivide_cubic(from, c[0], c[1], c[2], tolerance, lowering.sigma, 0, points, errors, lowering.budget);
             current = c[2];
             has_current_point = true;
             break;

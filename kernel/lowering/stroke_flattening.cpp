@@ -156,7 +156,8 @@ bool offset_follows(const CubicTask& task, const std::array<double, 3>& legs, do
 // until its chord follows the tangent there.
 void flatten_cubic_leaves(const PaintPoint& p0, const PaintPoint& p1, const PaintPoint& p2, const PaintPoint& p3,
                           double tolerance, double arc_budget, int depth, const TiltLimits& limits,
-                          std::vector<PaintPoint>& points, ComplexityBudget& budget) {
+                          std::vector<PaintPoint>& points, ComplexityBudget& budget,
+                          const ChordZones* zones = nullptr) {
     // Depth-first, first half first: one pending sibling per level plus the task being split.
     std::array<CubicTask, kMaxStrokeCubicDepth + 2> stack;
     std::size_t size = 0;
@@ -169,8 +170,11 @@ void flatten_cubic_leaves(const PaintPoint& p0, const PaintPoint& p1, const Pain
         const double excess = std::max(0.0, legs[0] + legs[1] + legs[2] - chord);
         if (!std::isfinite(excess))
             throw StrokeInputPrecisionError("nonfinite_cubic_arc_length");
-        const bool flat = point_segment_distance(task.p1, task.p0, task.p3) <= tolerance &&
-                          point_segment_distance(task.p2, task.p0, task.p3) <= tolerance && excess <= task.arc_budget;
+        // Away from the zones a leaf keeps the coarse error.
+        const PaintPoint controls[4] = {task.p0, task.p1, task.p2, task.p3};
+        const double own = zones != nullptr ? zones->tolerance_near(controls, tolerance) : tolerance;
+        const bool flat = point_segment_distance(task.p1, task.p0, task.p3) <= own &&
+                          point_segment_distance(task.p2, task.p0, task.p3) <= own && excess <= task.arc_budget;
         // A sub-cubic keeps the curve's tangent at its ends, so its own control points give it.
         const bool tilted =
             (task.at_start && limits.start < kInfinity &&
@@ -529,7 +533,7 @@ std::vector<ExactPiece> exact_pieces(const PaintCommand& command) {
 }
 
 FlatPiece flatten_exact_piece(const ExactPiece& piece, double tolerance, double arc_budget, const StrokeEnds* ends,
-                              ComplexityBudget& budget) {
+                              ComplexityBudget& budget, const ChordZones* zones) {
     FlatPiece flat;
     flat.closed = piece.closed;
     flat.has_segment = 1;
@@ -579,7 +583,7 @@ FlatPiece flatten_exact_piece(const ExactPiece& piece, double tolerance, double 
             }
             leaves.clear();
             const auto& c = stretch.points;
-            flatten_cubic_leaves(c[0], c[1], c[2], c[3], tolerance, arc_budget, 0, limits, leaves, budget);
+            flatten_cubic_leaves(c[0], c[1], c[2], c[3], tolerance, arc_budget, 0, limits, leaves, budget, zones);
             for (const PaintPoint& leaf : leaves)
                 append(leaf);
         }

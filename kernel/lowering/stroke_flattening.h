@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/commands/chord_zones.h"
 #include "kernel/common/complexity_budget.h"
 #include "recorder/paint_command.h"
 
@@ -84,9 +85,9 @@ std::vector<ExactPiece> exact_pieces(const PaintCommand& command);
 
 // Flattens one exact piece within `tolerance` (cubics as flatten_cubic). With `ends`, cubic chords at
 // caps and corners are refined until they follow the true tangent, and corners touching a curve are
-// listed for a miter join.
+// listed for a miter join. With active `zones`, cubics that come near none of them keep tolerance / share.
 FlatPiece flatten_exact_piece(const ExactPiece& piece, double tolerance, double arc_budget, const StrokeEnds* ends,
-                              ComplexityBudget& budget);
+                              ComplexityBudget& budget, const ChordZones* zones = nullptr);
 
 // The length of a stretch (a cubic's by adaptive Gauss-Legendre quadrature, to about 1e-11 of it), and
 // the parameter `length` further along it from parameter `from`, from which `remaining` is left to its end

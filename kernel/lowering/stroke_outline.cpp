@@ -57,6 +57,8 @@ constexpr double kCrossingSine = 0.5;
 // The finer chords are at most this much finer (the points of curves grow with the square root of
 // the inverse): a crossing at a near tangent would otherwise ask for any number of them.
 constexpr double kMinCrossingShare = 1.0 / 64.0;
+// A crossing's zone reaches this many times as far as its tip moves with the chords' error.
+constexpr double kCrossingZoneReach = 2.0;
 
 Path64 quantize_outline_ring(const std::vector<PaintPoint>& ring, const PaintMatrix& matrix,
                              const ReplayParams& params) {
@@ -90,7 +92,7 @@ void drop_false_holes(Paths64& paths, double speck) {
 }  // namespace
 
 StrokeOutline stroke_command(const PaintCommand& command, double tolerance, double grid, ComplexityBudget& budget,
-                             const DoubleBox* viewport) {
+                             const DoubleBox* viewport, const ChordZones* zones) {
     StrokeOutline outline;
     const PaintStrokeStyle& style = command.stroke;
     const double width = style.width;
@@ -159,7 +161,7 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
                 for (std::vector<PaintPoint>& ring : swept.rings)
                     swept_rings.push_back(SweptRing{std::move(ring), group});
                 for (const ExactPiece& body : swept.bodies) {
-                    FlatPiece flat = flatten_exact_piece(body, t, kInfinity, &body_ends, budget);
+                    FlatPiece flat = flatten_exact_piece(body, t, kInfinity, &body_ends, budget, zones);
                     flat.cut_ends = 1;
                     flat.group = group;
                     into.push_back(std::move(flat));
@@ -167,7 +169,7 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
                 return;
             }
         }
-        into.push_back(flatten_exact_piece(piece, t, kInfinity, &ends, budget));
+        into.push_back(flatten_exact_piece(piece, t, kInfinity, &ends, budget, zones));
     };
     const std::vector<ExactPiece> exact = exact_pieces(command);
     std::vector<FlatPiece> pieces;
@@ -182,7 +184,7 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
         std::vector<FlatPiece> flat;
         flat.reserve(exact.size());
         for (const ExactPiece& piece : exact)
-            flat.push_back(flatten_exact_piece(piece, t, kInfinity, &ends, budget));
+            flat.push_back(flatten_exact_piece(piece, t, kInfinity, &ends, budget, zones));
         require_dash_room(budget, pattern, check_dash_length(command, pattern), flat.size());
         for (const FlatPiece& piece : flat) {
             for (FlatPiece& dash : dash_piece(piece, pattern, style.dash_offset, budget))
@@ -234,17 +236,19 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
                 report_collapse(outline, piece);
             continue;
         }
-        outline_piece(piece, piece_style, half_width, arc_tolerance, grid, budget, outline);
+        outline_piece(piece, piece_style, half_width, arc_tolerance, grid, budget, outline, zones);
     }
     return outline;
 }
 
 namespace {
 
-// One lowering of the stroke's outline onto the grid with chords `flattening_share` of the flattening error
-// deep; the rings handed to the union are left in `kept`.
-PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayParams& params, double flattening_share,
-                                   ComplexityBudget& budget, Paths64& kept) {
+// One lowering of the stroke's outline onto the grid with chords `chord_error` deep (millimetres, at the
+// least share of `chord_zones`; curves far from the zones keep more of the error); the rings handed to the
+// union are left in `kept`.
+PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayParams& params,
+                                   std::span<const ChordZone> chord_zones, double chord_error, ComplexityBudget& budget,
+                                   Paths64& kept) {
     std::vector<PrecisionRecord>* records = params.precision_records;
     const std::size_t first_record = records != nullptr ? records->size() : 0;
     PreparedNormalization prepared;
@@ -252,13 +256,23 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
     const ErrorPair envelope = analyze_command_precision(working, true);
     const double path_scale = sigma * params.scale;
     const DoubleBox* viewport = box_non_empty(params.clip_rect) ? &params.clip_rect : nullptr;
-    StrokeOutline outline = stroke_command(working, flattening_share * params.flattening_error / path_scale,
-                                           params.grid_quantum / path_scale, budget, viewport);
+    // The outline reaches half the width beyond the centre line, and coarse chords as much again beyond their
+    // error. The chords' zones may be finer than those the records are kept by (the outline's own crossings).
+    ChordZones chords = params.zones;
+    chords.zones = chord_zones;
+    chords.least = chord_least(chord_zones);
+    chords.matrix = working.matrix;
+    chords.reach = sigma * working.stroke.width * 0.5 + chord_error / (chords.least * params.scale);
+    ChordZones zones = params.zones;
+    zones.matrix = working.matrix;
+    StrokeOutline outline =
+        stroke_command(working, chord_error / path_scale, params.grid_quantum / path_scale, budget, viewport, &chords);
     for (const std::int32_t index : outline.collapsed_subpaths) {
         prepared.fragments.push_back(FragmentEntry::make(UnprintableReason::stroke_collapse, index));
     }
 
     const double point_error = (params.grid_quantum / kSqrt2 + params.flattening_error) / params.scale;
+
     kept.clear();
     kept.reserve(outline.rings.size());
     std::uint64_t kept_points = 0;
@@ -275,6 +289,16 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
     for (const StrokeRing& ring : outline.rings) {
         charge_lowered_points(budget, ring.ring.size());
         errors.assign(ring.ring.size(), point_error);
+        if (zones.active()) {
+            // An edge through a zone stands on chords made for it (their curve's box met the zone); the
+            // error of the edge ending at a point is recorded with it.
+            for (std::size_t i = 0; i < ring.ring.size(); ++i) {
+                const PaintPoint edge[2] = {ring.ring[i > 0 ? i - 1 : ring.ring.size() - 1], ring.ring[i]};
+                errors[i] =
+                    (params.grid_quantum / kSqrt2 + params.flattening_error * (zones.share_near(edge) / zones.least)) /
+                    params.scale;
+            }
+        }
         record_approximation_errors(ring.ring, working.matrix, envelope, errors, records);
         charge_lowered_points(budget, ring.ring.size());
         Path64 grid = quantize_outline_ring(ring.ring, working.matrix, params);
@@ -335,23 +359,38 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
 
     const ComplexityBudget before = budget;
     Paths64 kept;
-    PreparedNormalization prepared = lower_stroke(working, params, 1.0, budget, kept);
+    PreparedNormalization prepared =
+        lower_stroke(working, params, params.zones.zones, params.flattening_error, budget, kept);
     // Where two parts of the outline cross at a shallow angle, their chords' error moves the crossing along
     // them by that error over the sine of half the angle: the outline is lowered once more with chords
     // that much finer, so that the crossing stays within the error the command reports. Straight lines
     // with straight ends have no chords to refine.
-    const double sine = paint_has_chords(working)
-                            ? narrowest_crossing_sine(kept, prepared.geometry, kCrossingSine,
-                                                      params.flattening_error / params.grid_quantum)
-                            : 1.0;
-    if (sine < kCrossingSine) {
+    const std::vector<NarrowCorner> crossings =
+        paint_has_chords(working)
+            ? narrow_crossings(kept, prepared.geometry, kCrossingSine, params.flattening_error / params.grid_quantum)
+            : std::vector<NarrowCorner>{};
+    if (!crossings.empty()) {
+        // Finer only around the crossings: each tip moves along its sides by the chords' error over its sine,
+        // and its zone reaches that far. A crossing inside a paint's zone keeps that zone's chords where they
+        // are finer; its own tip stays within the whole error, as elsewhere.
+        const double whole = params.zones.active() ? params.flattening_error / params.zones.least
+                                                   : params.flattening_error;  // millimetres
+        const double unit = params.grid_quantum / params.scale;                // source units per grid unit
+        std::vector<ChordZone> zones(params.zones.zones.begin(), params.zones.zones.end());
+        for (const NarrowCorner& crossing : crossings) {
+            const PaintPoint tip{params.origin_x + static_cast<double>(crossing.at.x) * unit,
+                                 params.origin_y + static_cast<double>(crossing.at.y) * unit};
+            const double sine = std::max(crossing.sine, kMinCrossingShare);
+            const double reach = whole / params.scale * (1.0 + kCrossingZoneReach / sine);
+            zones.push_back(ChordZone{DoubleBox{tip.x - reach, tip.y - reach, tip.x + reach, tip.y + reach}, sine});
+        }
         ComplexityBudget finer_budget = before;
         finer_budget.sweep_work = budget.sweep_work;  // the first outline's sweeps ran: their time stays spent
         const std::size_t finer_record = records != nullptr ? records->size() : 0;
         // Finer chords can pass a complexity limit, or be too short for the local grid to classify their
         // joins, where the first outline was built: then it stands.
         try {
-            prepared = lower_stroke(working, params, std::max(sine, kMinCrossingShare), finer_budget, kept);
+            prepared = lower_stroke(working, params, zones, whole * chord_least(zones), finer_budget, kept);
             budget = finer_budget;
             if (records != nullptr)
                 records->erase(records->begin() + static_cast<std::ptrdiff_t>(first_record),

@@ -23,8 +23,9 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
 
 // Outline rings in path units. `tolerance` and `grid` are path units. With a non-empty `viewport`
 // (source units) the centre line is first cut to it, grown by the outline's reach and a margin, so
-// paint far outside never reaches the grid.
+// paint far outside never reaches the grid. With active `zones`, cubics far from them are flattened
+// within tolerance / share.
 StrokeOutline stroke_command(const PaintCommand& command, double tolerance, double grid, ComplexityBudget& budget,
-                             const DoubleBox* viewport = nullptr);
+                             const DoubleBox* viewport = nullptr, const ChordZones* zones = nullptr);
 
 }  // namespace pavrix_svg_core

@@ -43,6 +43,10 @@ constexpr double kOffsetRangeLimit = 9223372036854775808.0;
 constexpr double kCapCornerSearch = 2.0;
 // A side meeting its cap at a lower sine is too close to parallel to be cut by the cap's line.
 constexpr double kMinCapSideSine = 0.5;
+// Points of one offsetter run. The offsetter puts a spoke back to the path at every concave vertex
+// and its closing union sweeps each spoke across the rows it spans, so one long curved piece costs
+// the square of its points; runs this long keep that square small and the stroke's union joins them.
+constexpr std::size_t kOffsetRunPoints = 48;
 
 // Local grid points relative to `origin`, consecutive duplicates (and a closing one) dropped. With
 // `local_index`, the local point each piece point became.
@@ -117,6 +121,50 @@ Path64 beveled_offset_ring(const Path64& local, bool closed, double delta) {
         }
     }
     return ring;
+}
+
+// Clipper2's offset of `local` by `delta`, made in runs of kOffsetRunPoints that overlap by one segment
+// where that leaves the same outline: every segment's band and every join lie inside some run, so
+// runs ended flat add nothing, and neither do runs ended round where joins are round (the pen's disc
+// at a vertex lies within the band there). Square caps and round caps beside other joins are offset
+// whole.
+// `arc_tolerance_of` gives a run's arc tolerance.
+template <typename ArcTolerance>
+Paths64 offset_in_runs(const Path64& local, bool closed, Clipper2Lib::JoinType join, Clipper2Lib::EndType end,
+                       double miter_limit, const ArcTolerance& arc_tolerance_of, double delta) {
+    using Clipper2Lib::EndType;
+    const auto offset = [&](const Path64& path, EndType ends, Paths64& into) {
+        Clipper2Lib::ClipperOffset offsetter(miter_limit, arc_tolerance_of(path));
+        offsetter.AddPath(path, join, ends);
+        Paths64 solution;
+        offsetter.Execute(delta, solution);
+        if (offsetter.ErrorCode() != 0)
+            throw std::runtime_error("clipper_offset_failed");
+        into.insert(into.end(), std::make_move_iterator(solution.begin()), std::make_move_iterator(solution.end()));
+    };
+    const std::size_t n = local.size();
+    const bool round_runs = join == Clipper2Lib::JoinType::Round && (closed || end == EndType::Round);
+    const bool flat_runs = closed ? end == EndType::Joined : end == EndType::Butt;
+    Paths64 solution;
+    if (n <= kOffsetRunPoints || !(round_runs || flat_runs)) {
+        offset(local, end, solution);
+        return solution;
+    }
+    const EndType run_ends = round_runs ? EndType::Round : EndType::Butt;
+    // A closed path runs once around and on to its second vertex, so that its first vertex's join
+    // lies inside the last run.
+    const std::size_t last = closed ? n + 1 : n - 1;
+    Path64 run;
+    for (std::size_t first = 0;; first += kOffsetRunPoints - 2) {
+        const std::size_t stop = std::min(first + kOffsetRunPoints, last + 1);
+        run.assign(stop - first, Point64{});
+        for (std::size_t i = first; i < stop; ++i)
+            run[i - first] = local[i % n];
+        offset(run, run_ends, solution);
+        if (stop == last + 1)
+            break;
+    }
+    return solution;
 }
 
 // Points the offsetter may make from `local`; refused before the offsetter allocates them.
@@ -372,7 +420,7 @@ std::vector<PaintPoint> point_cap_polygon(const PaintPoint& point, LineCap line_
 }
 
 void outline_piece(const FlatPiece& piece, const PaintStrokeStyle& style, double half_width, double arc_tolerance,
-                   double grid, ComplexityBudget& budget, StrokeOutline& outline) {
+                   double grid, ComplexityBudget& budget, StrokeOutline& outline, const ChordZones* zones) {
     const bool closed = piece.closed != 0;
     const double grid_unit = choose_stroke_grid(piece, style, half_width, grid);
     const PaintPoint origin = piece.points.front();
@@ -426,12 +474,13 @@ void outline_piece(const FlatPiece& piece, const PaintStrokeStyle& style, double
               : style.line_cap == LineCap::square ? EndType::Square
                                                   : EndType::Butt;
     }
-    Clipper2Lib::ClipperOffset offsetter(style.miter_limit, arc_tolerance / unit);
-    offsetter.AddPath(local, join, end);
-    Paths64 solution;
-    offsetter.Execute(delta, solution);
-    if (offsetter.ErrorCode() != 0)
-        throw std::runtime_error("clipper_offset_failed");
+    // Arcs far from the zones keep the coarse error.
+    const auto arc_tolerance_of = [&](const Path64& run) {
+        if (zones == nullptr || !zones->active())
+            return arc_tolerance / unit;
+        return zones->tolerance_near(from_local_path(run, origin, unit), arc_tolerance) / unit;
+    };
+    Paths64 solution = offset_in_runs(local, closed, join, end, style.miter_limit, arc_tolerance_of, delta);
     charge_clipper_output(budget, solution);
     const std::vector<CapCorner> cap_corners =
         closed || piece.cut_ends != 0 ? std::vector<CapCorner>{}

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "kernel/commands/chord_zones.h"
 #include "kernel/common/complexity_budget.h"
 #include "kernel/lowering/stroke_flattening.h"
 #include "kernel/lowering/stroke_rings.h"
@@ -22,8 +23,9 @@ inline constexpr double kMinOffsetDelta = 4.0;
 // `arc_tolerance`. A piece that is a point on every usable grid paints its cap; one that prints nothing
 // is reported collapsed. StrokeInputPrecisionError and ComplexityLimitError where the offset would leave
 // the local grid's or Clipper2's range or the budget.
+// With active `zones`, runs of the piece far from them take arcs within arc_tolerance / share.
 void outline_piece(const FlatPiece& piece, const PaintStrokeStyle& style, double half_width, double arc_tolerance,
-                   double grid, ComplexityBudget& budget, StrokeOutline& outline);
+                   double grid, ComplexityBudget& budget, StrokeOutline& outline, const ChordZones* zones = nullptr);
 
 // The square cap of a piece too short to have a direction on any grid: centred on its point, turned
 // along the way the piece was heading (the path's way there for a dash that never left its point), as

@@ -4,6 +4,7 @@
 #include "kernel/lowering/stroke_piece_offset.h"
 
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,58 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"collapsed_round", styled("M 5 5 L 5 5.000000000000001", 2, LineCap::round), kPi},
         AreaCase{"collapsed_square", styled("M 5 5 L 5.000000000000001 5.000000000000001", 2, LineCap::square), 4.0}),
     [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+
+struct LongArcCase {
+    const char* name;
+    LineCap cap;
+    LineJoin join;
+    bool closed;
+};
+
+class LongArc : public testing::TestWithParam<LongArcCase> {};
+
+// A polyline of 600 chords along a circle of radius 20, width 2: offset in runs, it must cover the exact
+// annulus (or its three-quarter sector with its caps), and every outline point lie on it.
+TEST_P(LongArc, RunsCoverTheExactBand) {
+    const LongArcCase& c = GetParam();
+    constexpr double kRadius = 20.0;
+    constexpr int kChords = 600;
+    const double sweep = c.closed ? 2.0 * kPi : 1.5 * kPi;
+    std::string path;
+    for (int i = 0; i <= (c.closed ? kChords - 1 : kChords); ++i) {
+        const double a = sweep * i / kChords;
+        path += (i == 0 ? "M " : " L ") + std::to_string(kRadius * std::cos(a)) + " " +
+                std::to_string(kRadius * std::sin(a));
+    }
+    if (c.closed)
+        path += " Z";
+    const Prepared prepared = prepare(styled(path.c_str(), 2.0, c.cap, c.join));
+    const double band = sweep / 2.0 * ((kRadius + 1) * (kRadius + 1) - (kRadius - 1) * (kRadius - 1));
+    const double caps = c.closed || c.cap == LineCap::butt ? 0.0 : c.cap == LineCap::round ? kPi : 4.0;
+    // Chords of the polyline stand off the circle by its sagitta; the offset's own error is kFlattening.
+    const double sagitta = kRadius * (1 - std::cos(sweep / kChords / 2));
+    const double slack = sagitta + kFlattening + kQuantum;
+    EXPECT_NEAR(prepared.area, band + caps, 2 * (sweep * (kRadius + 1) + 2 * kPi) * slack) << c.name;
+    for (const auto& ring : prepared.result.geometry) {
+        for (const Clipper2Lib::Point64& q : ring) {
+            const PaintPoint p{static_cast<double>(q.x) * kQuantum, static_cast<double>(q.y) * kQuantum};
+            const double angle = std::atan2(p.y, p.x) < 0 ? std::atan2(p.y, p.x) + 2 * kPi : std::atan2(p.y, p.x);
+            if (!c.closed && (angle > sweep || angle < 0.0 || p.y < 0.0))
+                continue;  // on a cap
+            EXPECT_NEAR(std::fabs(std::hypot(p.x, p.y) - kRadius), 1.0, 2 * slack)
+                << c.name << " at " << p.x << "," << p.y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongArc,
+                         testing::Values(LongArcCase{"round_caps_round_joins", LineCap::round, LineJoin::round, false},
+                                         LongArcCase{"butt_caps_bevel_joins", LineCap::butt, LineJoin::bevel, false},
+                                         LongArcCase{"butt_caps_round_joins", LineCap::butt, LineJoin::round, false},
+                                         LongArcCase{"closed_round_joins", LineCap::butt, LineJoin::round, true},
+                                         LongArcCase{"closed_miter_joins", LineCap::butt, LineJoin::miter, true},
+                                         LongArcCase{"square_caps_whole", LineCap::square, LineJoin::round, false}),
+                         [](const testing::TestParamInfo<LongArcCase>& info) { return std::string(info.param.name); });
 
 TEST(PrepareStroke, HairlineIsNotPrintedAsItsInterior) {
     // Clipper2 returns its input for a delta below half a unit: the rectangle would print solid.
