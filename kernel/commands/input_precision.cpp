@@ -258,8 +258,14 @@ ErrorPair PointErrorModel::source_error_at(const PaintPoint& point) const noexce
 ErrorPair PointErrorModel::error_at(const PaintPoint& point) const noexcept {
     const ErrorPair b = source_error_at(point);
     const double ax = std::fabs(point.x), ay = std::fabs(point.y);
-    const double ex = abs_a * b.x + ax * ea + ea * b.x + abs_c * b.y + ay * ec + ec * b.y + ee;
-    const double ey = abs_b * b.x + ax * eb + eb * b.x + abs_d * b.y + ay * ed + ed * b.y + ef;
+    // The kernel's own arithmetic, at the size of the coordinates and of the terms the matrix
+    // sums. Not amplified as a stroke's recorded errors are: the stroker resolves directions from
+    // the points it is given, whatever rounding put them there.
+    const double source = kKernelArithmeticRounding * std::max(ax, ay);
+    const double device_x = (abs_a + abs_c) * source + kKernelArithmeticRounding * (abs_a * ax + abs_c * ay + abs_e);
+    const double device_y = (abs_b + abs_d) * source + kKernelArithmeticRounding * (abs_b * ax + abs_d * ay + abs_f);
+    const double ex = abs_a * b.x + ax * ea + ea * b.x + abs_c * b.y + ay * ec + ec * b.y + ee + device_x;
+    const double ey = abs_b * b.x + ax * eb + eb * b.x + abs_d * b.y + ay * ed + ed * b.y + ef + device_y;
     return ErrorPair{known_or_infinite(ex), known_or_infinite(ey)};
 }
 
@@ -274,6 +280,8 @@ PointErrorModel make_point_error_model(const PaintCommand& command, bool with_fl
     model.abs_b = std::fabs(m[1]);
     model.abs_c = std::fabs(m[2]);
     model.abs_d = std::fabs(m[3]);
+    model.abs_e = std::fabs(m[4]);
+    model.abs_f = std::fabs(m[5]);
     const double linear = command.transform_linear_precision_error;
     const double translation = command.transform_translation_precision_error;
     double entry[6] = {linear, linear, linear, linear, translation, translation};
