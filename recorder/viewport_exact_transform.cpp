@@ -105,6 +105,39 @@ BoundedTransform svgLocal(const SVGSVGElement& svg) {
 
 }  // namespace
 
+bool exactViewportClipRect(const SVGElement& element, std::array<double, 4>& rect) {
+    if (element.id() != ElementID::Svg)
+        return false;
+    const auto& svg = static_cast<const SVGSVGElement&>(element);
+    const LengthContext lengths(svg);
+    const Rect& floatBox = svg.viewBox().value();
+    const bool fits = floatBox.w > 0.0f && floatBox.h > 0.0f && lengths.valueForLength(svg.width()) > 0.0f &&
+                      lengths.valueForLength(svg.height()) > 0.0f;
+    double width = 0.0;
+    double height = 0.0;
+    if (!exactLengthValue(svg, svg.width(), width) || !exactLengthValue(svg, svg.height(), height))
+        return false;
+    if (!fits) {
+        rect = {0.0, 0.0, width, height};
+        return true;
+    }
+    // Where the float layer's own clip overflowed, its float path stays, and is refused with it.
+    const Rect floatClip = viewBoxClipRect(svg.preserveAspectRatio(), floatBox, lengths.valueForLength(svg.width()),
+                                           lengths.valueForLength(svg.height()));
+    if (!std::isfinite(floatClip.x) || !std::isfinite(floatClip.y) || !std::isfinite(floatClip.w) ||
+        !std::isfinite(floatClip.h)) {
+        return false;
+    }
+    std::array<double, 4> box{};
+    if (!exactViewBox(svg, box) || !(box[2] > 0.0) || !(box[3] > 0.0))
+        return false;
+    const ExactTransform view = viewBoxTransformExact(svg.preserveAspectRatio(), box, width, height).transform;
+    const bool stretched = svg.preserveAspectRatio().alignType() == SVGPreserveAspectRatio::AlignType::None;
+    rect = {stretched ? box[0] : -view.e / view.a, stretched ? box[1] : -view.f / view.d, width / view.a,
+            height / view.d};
+    return std::all_of(rect.begin(), rect.end(), [](double v) { return std::isfinite(v); });
+}
+
 BoundedTransform exactViewportLocalTransform(const SVGElement& element, const Transform& local) {
     if (element.id() == ElementID::Svg)
         return svgLocal(static_cast<const SVGSVGElement&>(element));
