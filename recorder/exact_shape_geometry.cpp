@@ -108,9 +108,14 @@ bool resolveExactLength(const SVGElement& element, PropertyID attribute, double 
         number = number * fontSize * 0.5;
         break;
     case pavrix_svg::ExactLengthUnit::percent: {
-        const pavrix_svg::ViewportSize viewport = pavrix_svg::viewportSize(element);
-        const double width = static_cast<double>(viewport.width);
-        const double height = static_cast<double>(viewport.height);
+        // The viewport read again in double where it can be; the float one otherwise.
+        pavrix_svg::ExactViewportSize viewport;
+        if (!pavrix_svg::exactViewportSize(element, viewport)) {
+            const pavrix_svg::ViewportSize rounded = pavrix_svg::viewportSize(element);
+            viewport = pavrix_svg::ExactViewportSize{rounded.width, rounded.height};
+        }
+        const double width = viewport.width;
+        const double height = viewport.height;
         double reference = 0.0;
         if (direction == 0) {
             reference = width;

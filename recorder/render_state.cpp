@@ -42,6 +42,10 @@ SVGBlendInfo::SVGBlendInfo(const SVGElement& element)
 
 SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState& parent_,
                                const Transform& localTransform, RenderMode mode_)
+    : SVGRenderState(element_, parent_, localTransform, boundedLocalTransform(element_, localTransform), mode_) {}
+
+SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState& parent_,
+                               const Transform& localTransform, const BoundedTransform& exactLocal, RenderMode mode_)
     : element(element_),
       parent(&parent_),
       transform(parent_.transform.multiplied(localTransform)),
@@ -54,8 +58,7 @@ SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState&
       deferredOnChain(parent_.deferredOnChain || hasDeferredReason(element_)),
       markerState(innermostMarkerState(*this, &parent_)) {
     const BoundedTransform chain = composeBoundedTransforms(
-        BoundedTransform{parent_.exactTransform, parent_.linearErrorBound, parent_.translationErrorBound},
-        boundedLocalTransform(element_, localTransform));
+        BoundedTransform{parent_.exactTransform, parent_.linearErrorBound, parent_.translationErrorBound}, exactLocal);
     exactTransform = chain.transform;
     linearErrorBound = chain.linearError;
     translationErrorBound = chain.translationError;

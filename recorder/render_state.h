@@ -59,6 +59,9 @@ public:
     // Child state: the local transform acts first, then the parent's.
     SVGRenderState(const SVGElement* element, const SVGRenderState& parent, const Transform& localTransform,
                    RenderMode mode);
+    // The same with the exact local transform given, where the caller knows it better.
+    SVGRenderState(const SVGElement* element, const SVGRenderState& parent, const Transform& localTransform,
+                   const BoundedTransform& exactLocal, RenderMode mode);
 
     // Layer state (also the root state of a recording): the device transform
     // is taken as it is, not combined with the parent's.

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "svg/dom/length_resolution.h"
+#include "svg/dom/marker_element.h"
+#include "svg/dom/marker_layout.h"
 #include "svg/dom/svg_element.h"
 #include "svg/dom/svg_svg_element.h"
 #include "svg/dom/use_element.h"
@@ -104,6 +106,24 @@ BoundedTransform svgLocal(const SVGSVGElement& svg) {
 }
 
 }  // namespace
+
+BoundedTransform exactMarkerLocalTransform(const SVGMarkerElement& marker, const Point& point, float angle,
+                                           float strokeWidth) {
+    const Transform rest = markerTransform(marker, Point(0.0f, 0.0f), angle, strokeWidth);
+    const Transform view = marker.localTransform();
+    const LengthContext lengths(marker);
+    const double strokeScale =
+        marker.markerUnits().value() == MarkerUnits::StrokeWidth ? std::fabs(static_cast<double>(strokeWidth)) : 1.0;
+    const double viewScale = std::max(std::fabs(view.a()), std::fabs(view.d()));
+    const double reference =
+        std::fabs(lengths.valueForLength(marker.refX())) + std::fabs(lengths.valueForLength(marker.refY()));
+    // The rest's translation sums the mapped reference point and the view's own translation, scaled
+    // and turned; float sine and cosine round as well, so count the sizes involved four times.
+    constexpr double kRotationAndSumsMargin = 4.0;
+    const double magnitude = kRotationAndSumsMargin * strokeScale *
+                             (std::fabs(view.e()) + std::fabs(view.f()) + viewScale * reference + 1.0);
+    return composeBoundedTransforms(translation(point.x, point.y), floatComposed(rest, magnitude));
+}
 
 bool exactViewportClipRect(const SVGElement& element, std::array<double, 4>& rect) {
     if (element.id() != ElementID::Svg)

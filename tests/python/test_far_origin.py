@@ -161,3 +161,16 @@ def test_recorded_matrix_is_exact(document, matrix):
     (fill,) = [c for c in core.record_paint_commands_svg(document).commands if c.kind == "fill"]
     assert fill.matrix == matrix
     assert fill.transform_linear_precision_error == 0.0
+
+
+def test_marker_far_from_the_origin_keeps_its_place_within_its_bound():
+    # The path's point is a float, so the marker may stand there; its reference point is the float
+    # layer's, and the sum of the two is no longer rounded at the point's size.
+    document = (f'<svg {SVG_NS} width="80" height="100"><marker id="m" refX="2.3" markerUnits="userSpaceOnUse" '
+                f'markerWidth="4" markerHeight="4"><rect width="4" height="4"/></marker>'
+                f'<path d="M 4000000.5 50 L 4000010.5 50" stroke="black" marker-end="url(#m)"/></svg>')
+    result = core.record_paint_commands_svg(document)
+    assert result.status == "supported", result.reason_code
+    marker = [c for c in result.commands if c.kind == "fill"][-1]
+    assert marker.matrix[4] == 4000010.5 + float(np.float32(-2.3))
+    assert abs(marker.matrix[4] - (4000010.5 - 2.3)) <= marker.transform_translation_precision_error
