@@ -52,6 +52,8 @@ struct PointErrorModel {
     double ea = 0.0, eb = 0.0, ec = 0.0, ed = 0.0, ee = 0.0, ef = 0.0;  // matrix entry errors
 
     ErrorPair error_at(const PaintPoint& point) const noexcept;
+    // The kernel's own arithmetic on the point, in device units (kKernelArithmeticRounding).
+    ErrorPair arithmetic_error_at(const PaintPoint& point) const noexcept;
     // The recorded error of the point itself before the transform (bx, by).
     ErrorPair source_error_at(const PaintPoint& point) const noexcept;
 };

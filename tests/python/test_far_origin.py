@@ -23,6 +23,7 @@ ORIGINS = [  # with fractional parts, which single precision loses first
     ("999999990.3", "0"),
     ("100000000000.5", "0.5"),
     ("3000000000000.25", "1.75"),
+    ("100000000000000000000.5", "0.5"),  # beyond double precision: refused, never found empty
 ]
 
 
