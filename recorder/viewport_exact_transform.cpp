@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "recorder/render_state.h"
 #include "svg/dom/length_resolution.h"
 #include "svg/dom/marker_element.h"
 #include "svg/dom/marker_layout.h"
@@ -15,17 +16,13 @@ namespace pavrix_svg {
 
 namespace {
 
-ExactTransform widen(const Transform& t) noexcept {
-    return ExactTransform{t.a(), t.b(), t.c(), t.d(), t.e(), t.f()};
-}
-
 // A float transform made by a handful of float operations from inputs of at most `magnitude`:
 // every entry lies within a few float roundings of that size (2^-18 leaves room for eight).
 BoundedTransform floatComposed(const Transform& t, double magnitude) noexcept {
     constexpr double kFloatOperationsRounding = 0x1p-18;
     const double linear = std::max({std::fabs(t.a()), std::fabs(t.b()), std::fabs(t.c()), std::fabs(t.d())});
     const double shift = std::max(std::fabs(t.e()), std::fabs(t.f()));
-    return BoundedTransform{widen(t), kFloatOperationsRounding * linear,
+    return BoundedTransform{toExactTransform(t), kFloatOperationsRounding * linear,
                             kFloatOperationsRounding * (shift + magnitude)};
 }
 
@@ -38,7 +35,7 @@ BoundedTransform ownTransform(const SVGGraphicsElement& element) {
     ExactTransform parsed;
     if (parseTransformExact(findAttribute(element, PropertyID::Transform), parsed))
         return BoundedTransform{parsed, 0.0, 0.0};
-    return BoundedTransform{widen(element.transform().value()), element.transformLinearPrecisionError,
+    return BoundedTransform{toExactTransform(element.transform().value()), element.transformLinearPrecisionError,
                             element.transformTranslationPrecisionError};
 }
 
@@ -163,7 +160,7 @@ BoundedTransform exactViewportLocalTransform(const SVGElement& element, const Tr
         return svgLocal(static_cast<const SVGSVGElement&>(element));
     if (element.id() == ElementID::Use)
         return useLocal(static_cast<const SVGUseElement&>(element));
-    return BoundedTransform{widen(local), 0.0, 0.0};
+    return BoundedTransform{toExactTransform(local), 0.0, 0.0};
 }
 
 }  // namespace pavrix_svg
