@@ -425,6 +425,13 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     DoubleBox source_box = measure.box;
     clip_box_to_viewport(source_box, viewport);
     if (!box_non_empty(source_box)) {
+        // Paint whose coordinates lie beyond what double precision tells apart collapses to nothing;
+        // where its error shows at the page's own scale it is refused, not found empty.
+        const double page_scale = width / static_cast<double>(viewport[2]);
+        if (is_positive_finite(page_scale) && !(input_error * page_scale <= precision_limit)) {
+            stop_with(result, "unsupported", "unsupported_input_precision");
+            return shared_result;
+        }
         result.reason_code = "empty_geometry";
         return shared_result;
     }

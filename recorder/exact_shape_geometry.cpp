@@ -7,6 +7,7 @@
 
 #include "graphics/path.h"
 #include "recorder/exact_path_builder.h"
+#include "recorder/viewport_exact_transform.h"
 #include "svg/dom/element_id.h"
 #include "svg/exact/exact_number_readers.h"
 #include "svg/dom/length_resolution.h"
@@ -107,9 +108,14 @@ bool resolveExactLength(const SVGElement& element, PropertyID attribute, double 
         number = number * fontSize * 0.5;
         break;
     case pavrix_svg::ExactLengthUnit::percent: {
-        const pavrix_svg::ViewportSize viewport = pavrix_svg::viewportSize(element);
-        const double width = static_cast<double>(viewport.width);
-        const double height = static_cast<double>(viewport.height);
+        // The viewport read again in double where it can be; the float one otherwise.
+        pavrix_svg::ExactViewportSize viewport;
+        if (!pavrix_svg::exactViewportSize(element, viewport)) {
+            const pavrix_svg::ViewportSize rounded = pavrix_svg::viewportSize(element);
+            viewport = pavrix_svg::ExactViewportSize{rounded.width, rounded.height};
+        }
+        const double width = viewport.width;
+        const double height = viewport.height;
         double reference = 0.0;
         if (direction == 0) {
             reference = width;
@@ -143,6 +149,18 @@ bool buildExactShapePath(const SVGElement& element, PaintCommand& command, bool&
                                 element.id() == ElementID::Polygon, command);
     case ElementID::Rect:
         return buildRect(element, command, lowered, errorBound);
+    case ElementID::Svg: {
+        // An svg element paints only its viewport clip.
+        std::array<double, 4> clip{};
+        if (!pavrix_svg::exactViewportClipRect(element, clip) || !(clip[2] > 0.0) || !(clip[3] > 0.0))
+            return false;
+        appendExactMoveTo(command, clip[0], clip[1]);
+        appendExactLineTo(command, clip[0] + clip[2], clip[1]);
+        appendExactLineTo(command, clip[0] + clip[2], clip[1] + clip[3]);
+        appendExactLineTo(command, clip[0], clip[1] + clip[3]);
+        command.path_verbs.push_back(pavrix_svg_core::PathVerb::close);
+        return true;
+    }
     default:
         return false;
     }

@@ -59,6 +59,21 @@ bool isFiniteMatrix(const pavrix_svg_core::PaintMatrix& matrix) noexcept {
     return std::all_of(matrix.begin(), matrix.end(), [](double v) { return std::isfinite(v); });
 }
 
+// Width and height of the box of the command's points.
+std::pair<double, double> exactPointExtent(const PaintCommand& command) noexcept {
+    if (command.path_points.empty())
+        return {0.0, 0.0};
+    double minX = command.path_points.front().x, maxX = minX;
+    double minY = command.path_points.front().y, maxY = minY;
+    for (const pavrix_svg_core::PaintPoint& point : command.path_points) {
+        minX = std::min(minX, point.x);
+        maxX = std::max(maxX, point.x);
+        minY = std::min(minY, point.y);
+        maxY = std::max(maxY, point.y);
+    }
+    return {maxX - minX, maxY - minY};
+}
+
 bool isFinitePoint(double x, double y) noexcept {
     return std::isfinite(x) && std::isfinite(y);
 }
@@ -197,21 +212,25 @@ void emitPaintCommand(SVGRenderState& state, PaintCommandKind kind, const Path& 
     command.transform_coordinates_exact = true;
     command.path_coordinates_exact = exact;
 
-    const Rect fillBox = element->fillBoundingBox();
+    // The float box of a shape far from the origin can collapse to no width; the exact points
+    // cannot.
+    const Rect floatBox = element->fillBoundingBox();
+    const auto [boxWidth, boxHeight] =
+        exact ? exactPointExtent(command) : std::pair{static_cast<double>(floatBox.w), static_cast<double>(floatBox.h)};
     if (element->id() == ElementID::Rect) {
-        command.source_fill_area_upper_bound =
-            pavrix_svg_core::floatUpperBound(fillBox.h) * pavrix_svg_core::floatUpperBound(fillBox.w);
+        command.source_fill_area_upper_bound = pavrix_svg_core::floatUpperBound(static_cast<float>(boxHeight)) *
+                                               pavrix_svg_core::floatUpperBound(static_cast<float>(boxWidth));
     }
     if (!exact) {
         command.stroke_direction_input_ambiguous = element->strokeDirectionInputAmbiguous != 0;
         command.isolated_stroke_direction_input_ambiguous = element->isolatedStrokeDirectionInputAmbiguous != 0;
     }
-    command.transform_linear_precision_error = 0.0;
-    command.transform_translation_precision_error = 0.0;
+    command.transform_linear_precision_error = state.linearErrorBound;
+    command.transform_translation_precision_error = state.translationErrorBound;
     command.source_kind = kind == PaintCommandKind::stroke       ? "stroke"
                           : kind == PaintCommandKind::clip_begin ? "clip"
                                                                  : "fill";
-    const bool defaultFlag = fillBox.w > 0.0f && fillBox.h > 0.0f;
+    const bool defaultFlag = boxWidth > 0.0 && boxHeight > 0.0;
 
     // Counters are committed only together with the command they count.
     std::uint64_t dashes = recording.dash_count;

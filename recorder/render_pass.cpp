@@ -14,6 +14,7 @@
 #include "recorder/paint_emission.h"
 #include "recorder/paint_server_hooks.h"
 #include "recorder/text_drawing.h"
+#include "recorder/viewport_exact_transform.h"
 #include "svg/dom/document.h"
 #include "svg/dom/geometry_element.h"
 #include "svg/dom/graphics_elements.h"
@@ -72,13 +73,19 @@ void renderViewportContent(const SVGElement& element, const SVGFitToViewBox& fit
 // the local transform and the parent's mode, the content between beginGroup
 // and endGroup.
 template <typename Content>
-void renderInGroup(const SVGElement& element, const Transform& local, const SVGRenderState& parentState,
-                   Content&& content) {
+void renderInGroup(const SVGElement& element, const Transform& local, const BoundedTransform& exactLocal,
+                   const SVGRenderState& parentState, Content&& content) {
     const SVGBlendInfo blend(element);
-    SVGRenderState state(&element, parentState, local, parentState.mode);
+    SVGRenderState state(&element, parentState, local, exactLocal, parentState.mode);
     beginGroup(state, blend);
     content(state);
     endGroup(state, blend);
+}
+
+template <typename Content>
+void renderInGroup(const SVGElement& element, const Transform& local, const SVGRenderState& parentState,
+                   Content&& content) {
+    renderInGroup(element, local, boundedLocalTransform(&element, local), parentState, std::forward<Content>(content));
 }
 
 // Marker instances render their marker's content again each time, and marker
@@ -295,7 +302,8 @@ void renderMarker(const SVGMarkerElement& marker, const SVGRenderState& parentSt
     if (!markerInstanceAffordable(marker, parentState))
         return;
     const Transform local = markerTransform(marker, point, angle, strokeWidth);
-    renderInGroup(marker, local, parentState, [&](SVGRenderState& state) {
+    const BoundedTransform exactLocal = exactMarkerLocalTransform(marker, point, angle, strokeWidth);
+    renderInGroup(marker, local, exactLocal, parentState, [&](SVGRenderState& state) {
         const LengthContext lengths(marker);
         renderViewportContent(marker, marker, lengths.valueForLength(marker.markerWidth()),
                               lengths.valueForLength(marker.markerHeight()), state);

@@ -8,6 +8,7 @@
 #include "svg/dom/document.h"
 #include "svg/dom/graphics_elements.h"
 #include "svg/dom/svg_element.h"
+#include "recorder/viewport_exact_transform.h"
 
 namespace pavrix_svg {
 
@@ -16,25 +17,6 @@ namespace {
 bool isExactIdentity(const Transform& t) noexcept {
     // NaN entries compare unequal, so they count as not identity.
     return t.a() == 1.0f && t.b() == 0.0f && t.c() == 0.0f && t.d() == 1.0f && t.e() == 0.0f && t.f() == 0.0f;
-}
-
-// Error bounds of a child state; no recorded command carries them.
-void childErrorBounds(SVGRenderState& state, const SVGRenderState& parent, const Transform& local,
-                      const SVGElement* element) noexcept {
-    const double a = local.a(), b = local.b(), c = local.c(), d = local.d();
-    const double e = local.e(), f = local.f();
-    const double pa = parent.transform.a(), pb = parent.transform.b();
-    const double pc = parent.transform.c(), pd = parent.transform.d();
-    const double parentLinear = parent.linearErrorBound;
-    const double parentTranslation = parent.translationErrorBound;
-    const double elementLinear = element ? element->transformLinearPrecisionError : 0.0;
-    const double elementTranslation = element ? element->transformTranslationPrecisionError : 0.0;
-    const double localNorm = std::max(std::abs(d) + std::abs(b), std::abs(c) + std::abs(a));
-    const double parentNorm = std::max(std::abs(pd) + std::abs(pb), std::abs(pc) + std::abs(pa));
-    const double localShift = std::max(std::abs(e), std::abs(f));
-    state.linearErrorBound = localNorm * parentLinear + parentNorm * elementLinear + elementLinear * parentLinear;
-    state.translationErrorBound = parentNorm * elementTranslation + parentTranslation + localShift * parentLinear +
-                                  elementTranslation * parentLinear + localShift * elementLinear;
 }
 
 bool hasDeferredReason(const SVGElement* element) noexcept {
@@ -60,6 +42,10 @@ SVGBlendInfo::SVGBlendInfo(const SVGElement& element)
 
 SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState& parent_,
                                const Transform& localTransform, RenderMode mode_)
+    : SVGRenderState(element_, parent_, localTransform, boundedLocalTransform(element_, localTransform), mode_) {}
+
+SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState& parent_,
+                               const Transform& localTransform, const BoundedTransform& exactLocal, RenderMode mode_)
     : element(element_),
       parent(&parent_),
       transform(parent_.transform.multiplied(localTransform)),
@@ -71,9 +57,12 @@ SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState&
       depth(parent_.depth + 1),
       deferredOnChain(parent_.deferredOnChain || hasDeferredReason(element_)),
       markerState(innermostMarkerState(*this, &parent_)) {
-    multiplyTransformExact(exactTransform, parent_.exactTransform, exactLocalTransform(element_, localTransform));
+    const BoundedTransform chain = composeBoundedTransforms(
+        BoundedTransform{parent_.exactTransform, parent_.linearErrorBound, parent_.translationErrorBound}, exactLocal);
+    exactTransform = chain.transform;
+    linearErrorBound = chain.linearError;
+    translationErrorBound = chain.translationError;
     transformOperationCount = chainTransformOperationCount(parent_.transformOperationCount, element_, localTransform);
-    childErrorBounds(*this, parent_, localTransform, element_);
 }
 
 SVGRenderState::SVGRenderState(const SVGElement* element_, const SVGRenderState* parent_,
@@ -111,11 +100,16 @@ ExactTransform toExactTransform(const Transform& t) noexcept {
     return ExactTransform{t.a(), t.b(), t.c(), t.d(), t.e(), t.f()};
 }
 
-ExactTransform exactLocalTransform(const SVGElement* element, const Transform& local) {
+namespace {
+
+// exactLocalTransform; `kept` tells whether the float copy of a transform attribute stayed.
+ExactTransform exactLocalTransformKept(const SVGElement* element, const Transform& local, bool& kept) {
+    kept = false;
     const ExactTransform widened = toExactTransform(local);
     if (!element || !element->isGraphicsElement() || !hasAttribute(*element, PropertyID::Transform)) {
         return widened;
     }
+    kept = true;
     const auto& graphics = static_cast<const SVGGraphicsElement&>(*element);
     ExactTransform inverse;
     ExactTransform parsed;
@@ -125,11 +119,36 @@ ExactTransform exactLocalTransform(const SVGElement* element, const Transform& l
         parsed = *element->exactTransform;
     else if (!parseTransformExact(findAttribute(*element, PropertyID::Transform), parsed))
         return widened;
+    kept = false;
+    // Most elements' local transform is their attribute's float copy alone: the exact one then
+    // replaces it whole, with no product to round.
+    if (toExactTransform(graphics.transform().value()) == widened)
+        return parsed;
     // Swap the float copy of the element's own transform inside `local` for the exact one.
     ExactTransform result;
     multiplyTransformExact(result, inverse, widened);
     multiplyTransformExact(result, parsed, result);
     return result;
+}
+
+}  // namespace
+
+ExactTransform exactLocalTransform(const SVGElement* element, const Transform& local) {
+    bool kept = false;
+    return exactLocalTransformKept(element, local, kept);
+}
+
+BoundedTransform boundedLocalTransform(const SVGElement* element, const Transform& local) {
+    if (element && (element->id() == ElementID::Svg || element->id() == ElementID::Use))
+        return exactViewportLocalTransform(*element, local);
+    bool kept = false;
+    const ExactTransform exact = exactLocalTransformKept(element, local, kept);
+    if (kept) {
+        // The attribute's float copy stayed: the audit bounds how far it lies from the text.
+        return BoundedTransform{exact, element->transformLinearPrecisionError,
+                                element->transformTranslationPrecisionError};
+    }
+    return BoundedTransform{exact, 0.0, 0.0};
 }
 
 std::uint32_t chainTransformOperationCount(std::uint32_t parentCount, const SVGElement* element,

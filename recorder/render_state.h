@@ -59,6 +59,9 @@ public:
     // Child state: the local transform acts first, then the parent's.
     SVGRenderState(const SVGElement* element, const SVGRenderState& parent, const Transform& localTransform,
                    RenderMode mode);
+    // The same with the exact local transform given, where the caller knows it better.
+    SVGRenderState(const SVGElement* element, const SVGRenderState& parent, const Transform& localTransform,
+                   const BoundedTransform& exactLocal, RenderMode mode);
 
     // Layer state (also the root state of a recording): the device transform
     // is taken as it is, not combined with the parent's.
@@ -76,7 +79,9 @@ public:
     pavrix_svg_core::PaintRecording* recording = nullptr;
     ExactTransform exactTransform;
     std::uint32_t transformOperationCount = 0;
-    // Kept for diagnostics; recorded commands carry 0 for both.
+    // How far the entries of exactTransform can lie from the document's own transform: the
+    // rounding left in composing it, and float values kept where a text could not be read in
+    // double. Recorded commands carry both.
     double linearErrorBound = 0.0;
     double translationErrorBound = 0.0;
     bool suppressed = false;
@@ -114,6 +119,10 @@ ExactTransform toExactTransform(const Transform& transform) noexcept;
 // The local transform with the float copy of the element's own transform
 // attribute replaced by the exactly parsed one, when both parse and invert.
 ExactTransform exactLocalTransform(const SVGElement* element, const Transform& local);
+
+// exactLocalTransform with svg and use elements read again in double, and bounds on what
+// rounding remains.
+BoundedTransform boundedLocalTransform(const SVGElement* element, const Transform& local);
 
 // Transform operations on the chain, saturating at 2^32 - 1.
 std::uint32_t chainTransformOperationCount(std::uint32_t parentCount, const SVGElement* element,

@@ -258,9 +258,21 @@ ErrorPair PointErrorModel::source_error_at(const PaintPoint& point) const noexce
 ErrorPair PointErrorModel::error_at(const PaintPoint& point) const noexcept {
     const ErrorPair b = source_error_at(point);
     const double ax = std::fabs(point.x), ay = std::fabs(point.y);
-    const double ex = abs_a * b.x + ax * ea + ea * b.x + abs_c * b.y + ay * ec + ec * b.y + ee;
-    const double ey = abs_b * b.x + ax * eb + eb * b.x + abs_d * b.y + ay * ed + ed * b.y + ef;
+    const ErrorPair arithmetic = arithmetic_error_at(point);
+    const double ex = abs_a * b.x + ax * ea + ea * b.x + abs_c * b.y + ay * ec + ec * b.y + ee + arithmetic.x;
+    const double ey = abs_b * b.x + ax * eb + eb * b.x + abs_d * b.y + ay * ed + ed * b.y + ef + arithmetic.y;
     return ErrorPair{known_or_infinite(ex), known_or_infinite(ey)};
+}
+
+ErrorPair PointErrorModel::arithmetic_error_at(const PaintPoint& point) const noexcept {
+    // At the size of the coordinates and of the terms the matrix sums. Not amplified as a stroke's
+    // recorded errors are: the stroker resolves directions from the points it is given, whatever
+    // rounding put them there.
+    const double ax = std::fabs(point.x), ay = std::fabs(point.y);
+    const double source = kKernelArithmeticRounding * std::max(ax, ay);
+    const double x = (abs_a + abs_c) * source + kKernelArithmeticRounding * (abs_a * ax + abs_c * ay + abs_e);
+    const double y = (abs_b + abs_d) * source + kKernelArithmeticRounding * (abs_b * ax + abs_d * ay + abs_f);
+    return ErrorPair{known_or_infinite(x), known_or_infinite(y)};
 }
 
 PointErrorModel make_point_error_model(const PaintCommand& command, bool with_float_envelopes) noexcept {
@@ -274,6 +286,8 @@ PointErrorModel make_point_error_model(const PaintCommand& command, bool with_fl
     model.abs_b = std::fabs(m[1]);
     model.abs_c = std::fabs(m[2]);
     model.abs_d = std::fabs(m[3]);
+    model.abs_e = std::fabs(m[4]);
+    model.abs_f = std::fabs(m[5]);
     const double linear = command.transform_linear_precision_error;
     const double translation = command.transform_translation_precision_error;
     double entry[6] = {linear, linear, linear, linear, translation, translation};
@@ -352,8 +366,14 @@ double dash_precision_error(const PaintCommand& command) noexcept {
 ErrorPair analyze_command_precision(const PaintCommand& command, bool with_float_envelopes) {
     ErrorPair error;
     const PaintMatrix& m = command.matrix;
-    if (command.kind == PaintCommandKind::fill || command.kind == PaintCommandKind::clip_begin)
+    if (command.kind == PaintCommandKind::fill || command.kind == PaintCommandKind::clip_begin) {
         error = path_point_error(command, with_float_envelopes);
+        // A subpath that rounding flattened to a line encloses no area only as far as the
+        // arithmetic that flattened it can be trusted: its share counts for every subpath.
+        const PointErrorModel model = make_point_error_model(command, with_float_envelopes);
+        for (const PaintPoint& point : command.path_points)
+            include_error(error, model.arithmetic_error_at(point));
+    }
 
     if (command.kind == PaintCommandKind::stroke) {
         const PaintStrokeStyle& style = command.stroke;

@@ -34,16 +34,26 @@ double double_rounding_envelope(double value) noexcept;
 // finite but the norm is not.
 double matrix_spectral_norm(const PaintMatrix& matrix);
 
+// The kernel maps, flattens, offsets and quantizes points in double, so its own arithmetic moves
+// them by a few roundings of the coordinates' size: nothing at the sizes of ordinary artwork, but
+// a visible share of the tolerance for coordinates near 10^13 and beyond. Each point's error
+// counts 64 roundings (2^-53 each) of its largest coordinate, before and after the matrix: far
+// more than the displacement measured on strokes and fills placed up to 10^14.5 from the origin
+// (below one rounding), so that such artwork is refused rather than printed off.
+inline constexpr double kKernelArithmeticRounding = 0x1p-47;
+
 // The per-command half of transformed_point_error, computed once so that callers walking many
 // points pay only for the point-dependent terms.
 struct PointErrorModel {
     double base_x = 0.0;  // recorded point error
     double base_y = 0.0;
     bool add_point_envelope = false;  // float envelope of the coordinates themselves
-    double abs_a = 0.0, abs_b = 0.0, abs_c = 0.0, abs_d = 0.0;
+    double abs_a = 0.0, abs_b = 0.0, abs_c = 0.0, abs_d = 0.0, abs_e = 0.0, abs_f = 0.0;
     double ea = 0.0, eb = 0.0, ec = 0.0, ed = 0.0, ee = 0.0, ef = 0.0;  // matrix entry errors
 
     ErrorPair error_at(const PaintPoint& point) const noexcept;
+    // The kernel's own arithmetic on the point, in device units (kKernelArithmeticRounding).
+    ErrorPair arithmetic_error_at(const PaintPoint& point) const noexcept;
     // The recorded error of the point itself before the transform (bx, by).
     ErrorPair source_error_at(const PaintPoint& point) const noexcept;
 };

@@ -7,6 +7,8 @@
 
 #include "svg/dom/svg_element.h"
 #include "svg/dom/svg_svg_element.h"
+#include "svg/exact/exact_number_readers.h"
+#include "svg/lexical/number_readers.h"
 
 namespace pavrix_svg {
 
@@ -165,6 +167,166 @@ Rect viewBoxClipRect(const SVGPreserveAspectRatio& ratio, const Rect& viewBox, f
     if (ratio.alignType() == Align::None)
         return Rect(viewBox.x, viewBox.y, width / fit.scaleX, height / fit.scaleY);
     return Rect(-fit.translateX / fit.scaleX, -fit.translateY / fit.scaleY, width / fit.scaleX, height / fit.scaleY);
+}
+
+namespace {
+
+// A stored float and the double read again from the same text agree when the float is the double
+// rounded, up to the few float operations of unit conversion.
+bool agreesWithFloat(double exact, float stored) noexcept {
+    constexpr double kFloatConversionSlack = 0x1p-20;
+    return std::fabs(exact - static_cast<double>(stored)) <= kFloatConversionSlack * std::fabs(exact);
+}
+
+bool exactSvgViewBoxSize(const SVGSVGElement& svg, ExactViewportSize& size) noexcept {
+    std::array<double, 4> box{};
+    if (!exactViewBox(svg, box))
+        return false;
+    size = ExactViewportSize{box[2], box[3]};
+    return true;
+}
+
+bool resolveExactAgainst(const SVGElement& element, const SVGLength& length, const ExactViewportSize& viewport,
+                         double& value) noexcept {
+    const std::string_view text = findAttribute(element, length.id());
+    double number = static_cast<double>(length.value());
+    if (!text.empty()) {
+        ExactLengthUnit unit = ExactLengthUnit::px;
+        if (!parseLengthExact(text, 0.0, number, unit, false) || !agreesWithFloat(number, length.value()))
+            return false;
+        const bool sameKind = (unit == ExactLengthUnit::px &&
+                               (length.unit() == LengthUnit::None || length.unit() == LengthUnit::Absolute)) ||
+                              (unit == ExactLengthUnit::percent && length.unit() == LengthUnit::Percent) ||
+                              (unit == ExactLengthUnit::em && length.unit() == LengthUnit::Em) ||
+                              (unit == ExactLengthUnit::ex && length.unit() == LengthUnit::Ex);
+        if (!sameKind)
+            return false;
+    }
+    const double fontSize = static_cast<double>(element.fontSize);
+    switch (length.unit()) {
+    case LengthUnit::Ex:
+        number = fontSize * number * 0.5;
+        break;
+    case LengthUnit::Em:
+        number = fontSize * number;
+        break;
+    case LengthUnit::Percent:
+        switch (length.direction()) {
+        case LengthDirection::Horizontal:
+            number = viewport.width * number / 100.0;
+            break;
+        case LengthDirection::Vertical:
+            number = viewport.height * number / 100.0;
+            break;
+        case LengthDirection::Diagonal:
+            number = std::hypot(viewport.width, viewport.height) / 1.4142135623730951 * number / 100.0;
+            break;
+        }
+        break;
+    case LengthUnit::None:
+    case LengthUnit::Absolute:
+        break;
+    }
+    value = number;
+    return std::isfinite(value);
+}
+
+}  // namespace
+
+bool exactViewBox(const SVGElement& element, std::array<double, 4>& box) noexcept {
+    return readViewBoxNumbers(findAttribute(element, PropertyID::ViewBox), box) && std::isfinite(box[2]) &&
+           std::isfinite(box[3]);
+}
+
+bool exactViewportSize(const SVGElement& element, ExactViewportSize& size) noexcept {
+    // The walk of viewportSize, kept apart so that the float layout pays nothing for it.
+    std::vector<const SVGSVGElement*> chain;
+    ExactViewportSize base{300.0, 150.0};
+    const SVGElement* current = &element;
+    while (true) {
+        if (current->parent() == nullptr) {
+            if (current->id() == ElementID::Svg && hasViewBoxSize(*static_cast<const SVGSVGElement*>(current)) &&
+                !exactSvgViewBoxSize(*static_cast<const SVGSVGElement*>(current), base)) {
+                return false;
+            }
+            break;
+        }
+        const SVGSVGElement* svg = nearestSvgAncestor(*current);
+        if (svg == nullptr)
+            break;
+        if (hasViewBoxSize(*svg)) {
+            if (!exactSvgViewBoxSize(*svg, base))
+                return false;
+            break;
+        }
+        chain.push_back(svg);
+        current = svg;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        ExactViewportSize next;
+        if (!resolveExactAgainst(**it, (*it)->width(), base, next.width) ||
+            !resolveExactAgainst(**it, (*it)->height(), base, next.height)) {
+            return false;
+        }
+        base = next;
+    }
+    size = base;
+    return true;
+}
+
+bool exactLengthValue(const SVGElement& element, const SVGLength& length, double& value) noexcept {
+    ExactViewportSize viewport;
+    if (length.unit() == LengthUnit::Percent && !exactViewportSize(element, viewport))
+        return false;
+    return resolveExactAgainst(element, length, viewport, value);
+}
+
+BoundedTransform viewBoxTransformExact(const SVGPreserveAspectRatio& ratio, const std::array<double, 4>& viewBox,
+                                       double width, double height) noexcept {
+    // Each rounding measured exactly (fma for products and quotients, two-sum for differences),
+    // so that a viewBox whose numbers divide evenly carries no error at all.
+    const auto quotient = [](double numerator, double denominator, double& rounding) {
+        const double q = numerator / denominator;
+        rounding = std::fabs(std::fma(-q, denominator, numerator)) / denominator;
+        return q;
+    };
+    // size - extent * scale, and how far it lies from the real one with the scale's rounding.
+    const auto slack = [](double size, double extent, double scale, double scaleRounding, double& rounding) {
+        const double product = extent * scale;
+        const double difference = size - product;
+        const double back = difference - size;
+        const double sumRounding = (size - (difference - back)) + (-product - back);
+        rounding = std::fabs(std::fma(extent, scale, -product)) + std::fabs(sumRounding) + extent * scaleRounding;
+        return difference;
+    };
+    double roundingX = 0.0;
+    double roundingY = 0.0;
+    double sx = quotient(width, viewBox[2], roundingX);
+    double sy = quotient(height, viewBox[3], roundingY);
+    double alignX = 0.0;
+    double alignY = 0.0;
+    double alignError = 0.0;
+    const Align align = ratio.alignType();
+    if (align != Align::None) {
+        const bool slice = ratio.meetOrSlice() == SVGPreserveAspectRatio::MeetOrSlice::Slice;
+        const bool useX = slice ? sx >= sy : sx <= sy;
+        const double scale = useX ? sx : sy;
+        roundingX = roundingY = useX ? roundingX : roundingY;
+        sx = sy = scale;
+        double errorX = 0.0;
+        double errorY = 0.0;
+        const double dx = slack(width, viewBox[2], scale, roundingX, errorX);
+        const double dy = slack(height, viewBox[3], scale, roundingY, errorY);
+        alignX = isXMid(align) ? dx / 2.0 : isXMax(align) ? dx : 0.0;
+        alignY = isYMid(align) ? dy / 2.0 : isYMax(align) ? dy : 0.0;
+        alignError = std::max(alignX != 0.0 || isXMid(align) || isXMax(align) ? errorX : 0.0,
+                              alignY != 0.0 || isYMid(align) || isYMax(align) ? errorY : 0.0) *
+                     (1.0 + 0x1p-50);
+    }
+    const BoundedTransform placed{ExactTransform{1.0, 0.0, 0.0, 1.0, alignX, alignY}, 0.0, alignError};
+    const BoundedTransform scaled{ExactTransform{sx, 0.0, 0.0, sy, 0.0, 0.0}, std::max(roundingX, roundingY), 0.0};
+    const BoundedTransform moved{ExactTransform{1.0, 0.0, 0.0, 1.0, -viewBox[0], -viewBox[1]}, 0.0, 0.0};
+    return composeBoundedTransforms(placed, composeBoundedTransforms(scaled, moved));
 }
 
 void fitToViewport(const SVGPreserveAspectRatio& ratio, Rect& destination, Rect& source) noexcept {

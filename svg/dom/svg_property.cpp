@@ -122,18 +122,8 @@ bool SVGAngle::parse(std::string_view input) {
 }
 
 bool SVGRect::parse(std::string_view input) {
-    input = trimSvgWhitespace(input);
     std::array<float, 4> numbers{};
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) {
-            if (!startsWithSeparator(input))
-                return false;
-            skipWhitespaceAndComma(input);
-        }
-        if (!readNumber(input, numbers[i]))
-            return false;
-    }
-    if (!input.empty() || numbers[2] < 0.0f || numbers[3] < 0.0f)
+    if (!readViewBoxNumbers(input, numbers))
         return false;
     m_value = Rect(numbers[0], numbers[1], numbers[2], numbers[3]);
     return true;

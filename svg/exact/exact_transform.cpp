@@ -1,5 +1,7 @@
 #include "svg/exact/exact_transform.h"
 
+#include <algorithm>
+
 #include "svg/lexical/classic_strtod.h"
 #include "svg/lexical/number_readers.h"
 
@@ -74,6 +76,75 @@ void multiplyTransformExact(ExactTransform& dst, const ExactTransform& left, con
     dst.d = s.b * o.c + s.d * o.d;
     dst.e = s.a * o.e + s.c * o.f + s.e;
     dst.f = s.b * o.e + s.d * o.f + s.f;
+}
+
+namespace {
+
+// The rounding of x * y: exact, since fma rounds only once.
+double productRounding(double x, double y, double product) noexcept {
+    return std::fma(x, y, -product);
+}
+
+// The rounding of x + y (Knuth's two-sum, exact for finite values).
+double sumRounding(double x, double y, double sum) noexcept {
+    const double yPart = sum - x;
+    const double xPart = sum - yPart;
+    return (x - xPart) + (y - yPart);
+}
+
+// |x1*y1 + x2*y2 (+ z) - the double computed as multiplyTransformExact does|, rounded up.
+double entryRounding(double x1, double y1, double x2, double y2) noexcept {
+    const double p1 = x1 * y1;
+    const double p2 = x2 * y2;
+    const double sum = p1 + p2;
+    const double error = std::fabs(productRounding(x1, y1, p1)) + std::fabs(productRounding(x2, y2, p2)) +
+                         std::fabs(sumRounding(p1, p2, sum));
+    return error == 0.0 ? 0.0 : error * (1.0 + 0x1p-50);
+}
+
+double translationRounding(double x1, double y1, double x2, double y2, double z) noexcept {
+    const double p1 = x1 * y1;
+    const double p2 = x2 * y2;
+    const double partial = p1 + p2;
+    const double sum = partial + z;
+    const double error = std::fabs(productRounding(x1, y1, p1)) + std::fabs(productRounding(x2, y2, p2)) +
+                         std::fabs(sumRounding(p1, p2, partial)) + std::fabs(sumRounding(partial, z, sum));
+    return error == 0.0 ? 0.0 : error * (1.0 + 0x1p-50);
+}
+
+}  // namespace
+
+TransformRounding multiplyTransformExactRounding(ExactTransform& dst, const ExactTransform& left,
+                                                 const ExactTransform& right) noexcept {
+    const ExactTransform s = left;
+    const ExactTransform o = right;
+    TransformRounding rounding;
+    rounding.linear = std::max({entryRounding(s.a, o.a, s.c, o.b), entryRounding(s.b, o.a, s.d, o.b),
+                                entryRounding(s.a, o.c, s.c, o.d), entryRounding(s.b, o.c, s.d, o.d)});
+    rounding.translation =
+        std::max(translationRounding(s.a, o.e, s.c, o.f, s.e), translationRounding(s.b, o.e, s.d, o.f, s.f));
+    multiplyTransformExact(dst, s, o);
+    return rounding;
+}
+
+BoundedTransform composeBoundedTransforms(const BoundedTransform& outer, const BoundedTransform& inner) noexcept {
+    const ExactTransform& p = outer.transform;
+    const ExactTransform& l = inner.transform;
+    BoundedTransform result;
+    const TransformRounding rounding = multiplyTransformExactRounding(result.transform, p, l);
+    // Each entry of the product sums two products of a row of the outer and a column of the
+    // inner linear part, so the row and column sums carry the operands' errors.
+    const double innerColumns = std::max(std::fabs(l.a) + std::fabs(l.b), std::fabs(l.c) + std::fabs(l.d));
+    const double outerRows = std::max(std::fabs(p.a) + std::fabs(p.c), std::fabs(p.b) + std::fabs(p.d));
+    const double innerShift = std::fabs(l.e) + std::fabs(l.f);
+    const double lp = outer.linearError;
+    const double ll = inner.linearError;
+    const double tl = inner.translationError;
+    constexpr double kRoundUp = 1.0 + 0x1p-50;
+    result.linearError = (lp * innerColumns + outerRows * ll + 2.0 * lp * ll + rounding.linear) * kRoundUp;
+    result.translationError =
+        (lp * innerShift + outerRows * tl + 2.0 * lp * tl + outer.translationError + rounding.translation) * kRoundUp;
+    return result;
 }
 
 bool invertTransformExact(const ExactTransform& m, ExactTransform& out) noexcept {

@@ -41,6 +41,31 @@ int parseTransformArguments(std::string_view& cursor, std::array<double, 6>& val
 // dst may alias either operand.
 void multiplyTransformExact(ExactTransform& dst, const ExactTransform& left, const ExactTransform& right) noexcept;
 
+// How far the entries of a product computed by multiplyTransformExact lie from the real product
+// of its operands: the largest rounding of the four linear entries and of the two translations.
+// Both are 0 when every product and sum was exact, as it is for the translations and scales of
+// ordinary artwork.
+struct TransformRounding {
+    double linear = 0.0;
+    double translation = 0.0;
+};
+
+// multiplyTransformExact, also telling its rounding (measured with error-free products and sums).
+TransformRounding multiplyTransformExactRounding(ExactTransform& dst, const ExactTransform& left,
+                                                 const ExactTransform& right) noexcept;
+
+// A transform with bounds on how far each of its linear entries (a, b, c, d) and each of its
+// translations (e, f) can lie from the real one the document means.
+struct BoundedTransform {
+    ExactTransform transform;
+    double linearError = 0.0;
+    double translationError = 0.0;
+};
+
+// outer * inner (inner applied to points first), its bounds carried through the product and
+// widened by the product's own rounding.
+BoundedTransform composeBoundedTransforms(const BoundedTransform& outer, const BoundedTransform& inner) noexcept;
+
 // false (out untouched) when the determinant is 0, infinite or NaN.
 bool invertTransformExact(const ExactTransform& m, ExactTransform& out) noexcept;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,32 @@ bool readNumber(std::string_view& text, float& value) noexcept;
 
 // The same grammar with the digits accumulated in double; fails outside the finite double range.
 bool parseNumberExact(std::string_view& text, double& value) noexcept;
+
+// Reads a number in the precision of `value`: readNumber for float, parseNumberExact for double.
+inline bool readNumberAs(std::string_view& text, float& value) noexcept {
+    return readNumber(text, value);
+}
+inline bool readNumberAs(std::string_view& text, double& value) noexcept {
+    return parseNumberExact(text, value);
+}
+
+// A viewBox: the trimmed text is four numbers, separated by white space or a comma, whose last two
+// (width and height) are not negative. Read in float for the layout and in double for the exact
+// transforms, so that both read the same texts.
+template <typename Number>
+bool readViewBoxNumbers(std::string_view input, std::array<Number, 4>& numbers) noexcept {
+    input = trimSvgWhitespace(input);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            if (input.empty() || !(isSvgWhitespace(input.front()) || input.front() == ','))
+                return false;
+            skipWhitespaceAndComma(input);
+        }
+        if (!readNumberAs(input, numbers[i]))
+            return false;
+    }
+    return input.empty() && !(numbers[2] < Number{0}) && !(numbers[3] < Number{0});
+}
 
 // Unit of a stored length. Absolute units are converted to user units when read.
 enum class LengthUnit : std::uint8_t { None = 0, Percent = 1, Absolute = 2, Em = 3, Ex = 4 };

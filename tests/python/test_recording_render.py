@@ -233,7 +233,8 @@ def test_root_overflow_hidden_clips_the_viewport():
     clip = result.commands[0]
     assert clip.path_points[:4] == ((0.0, 0.0), (40.0, 0.0), (40.0, 30.0), (0.0, 30.0))
     assert clip.path_verbs[0] == "move_to" and clip.path_verbs[-1] == "close"
-    assert result.commands[0].path_coordinates_exact is False
+    # Read again in double, so that a viewport far from the origin clips where it is.
+    assert result.commands[0].path_coordinates_exact is True
 
 
 def test_nested_svg_clips_and_maps_its_viewbox():

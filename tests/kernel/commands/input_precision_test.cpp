@@ -45,8 +45,8 @@ TEST(PointError, OperationCountIsNotWrappedIn32Bits) {
     PaintCommand command = triangle();
     command.path_coordinates_exact = true;
     command.transform_operation_count = 0x40000000u;  // 4 * count wraps to 0 in 32 bits
-    // |x| * k * env_f(1) = 2^32 * 2^-23
-    EXPECT_EQ(transformed_point_error({1, 0}, command, true).x, 512.0);
+    // |x| * k * env_f(1) = 2^32 * 2^-23, plus the kernel's own arithmetic on a coordinate of 1.
+    EXPECT_NEAR(transformed_point_error({1, 0}, command, true).x, 512.0, 1e-12);
 }
 
 TEST(PointError, NaNFromZeroTimesInfinityCountsAsInfinite) {
@@ -70,8 +70,11 @@ TEST(PointError, ExactIdentityFillStaysWithinRecordedError) {
     command.path_input_precision_error_x = 0.25;
     command.path_input_precision_error_y = 0.125;
     const ErrorPair error = analyze_command_precision(command, true);
-    EXPECT_LE(error.x, 0.25);
-    EXPECT_LE(error.y, 0.125);
+    // Plus the kernel's own arithmetic: 64 roundings of the largest coordinate before and after
+    // the identity matrix.
+    const double arithmetic = 3.0 * kKernelArithmeticRounding * 10.0;
+    EXPECT_LE(error.x, 0.25 + arithmetic);
+    EXPECT_LE(error.y, 0.125 + arithmetic);
 }
 
 struct StrokeCase {

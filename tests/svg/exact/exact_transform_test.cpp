@@ -143,3 +143,81 @@ TEST(ExactTransform, Invert) {
 
 }  // namespace
 }  // namespace pavrix_svg
+
+namespace pavrix_svg {
+namespace {
+
+// Bounds on a product's rounding, held against the product in 113-bit arithmetic, where the
+// products of two doubles are exact.
+struct BoundedCase {
+    const char* why;
+    BoundedTransform outer;
+    BoundedTransform inner;
+    bool exact;  // every product and sum fits a double: nothing to carry
+};
+
+class BoundedProduct : public ::testing::TestWithParam<BoundedCase> {};
+
+TEST_P(BoundedProduct, BoundsCoverTheRealProduct) {
+    const BoundedCase& c = GetParam();
+    const BoundedTransform product = composeBoundedTransforms(c.outer, c.inner);
+    const ExactTransform& s = c.outer.transform;
+    const ExactTransform& o = c.inner.transform;
+    using Wide = __float128;
+    const auto wide = [](double v) { return static_cast<Wide>(v); };
+    const Wide real[6] = {
+        wide(s.a) * wide(o.a) + wide(s.c) * wide(o.b),
+        wide(s.b) * wide(o.a) + wide(s.d) * wide(o.b),
+        wide(s.a) * wide(o.c) + wide(s.c) * wide(o.d),
+        wide(s.b) * wide(o.c) + wide(s.d) * wide(o.d),
+        wide(s.a) * wide(o.e) + wide(s.c) * wide(o.f) + wide(s.e),
+        wide(s.b) * wide(o.e) + wide(s.d) * wide(o.f) + wide(s.f),
+    };
+    const double computed[6] = {product.transform.a, product.transform.b, product.transform.c,
+                                product.transform.d, product.transform.e, product.transform.f};
+    for (int i = 0; i < 6; ++i) {
+        const Wide difference = wide(computed[i]) - real[i];
+        const double rounding = static_cast<double>(difference < 0 ? -difference : difference);
+        EXPECT_LE(rounding, i < 4 ? product.linearError : product.translationError) << c.why << " entry " << i;
+    }
+    if (c.exact) {
+        EXPECT_EQ(product.linearError, 0.0) << c.why;
+        EXPECT_EQ(product.translationError, 0.0) << c.why;
+    } else {
+        EXPECT_GT(product.linearError + product.translationError, 0.0) << c.why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExactTransform, BoundedProduct,
+    ::testing::Values(BoundedCase{"a translation after a power-of-two scale rounds nowhere",
+                                  {{1, 0, 0, 1, 10, 20}, 0, 0},
+                                  {{2, 0, 0, 2, 0, 0}, 0, 0},
+                                  true},
+                      BoundedCase{"1.25 times an offset of 5e6 with a short fraction is exact too",
+                                  {{1.25, 0, 0, 1.25, 0, 0}, 0, 0},
+                                  {{1, 0, 0, 1, -5000000.25, -5123456.75}, 0, 0},
+                                  true},
+                      BoundedCase{"a third times a far offset rounds the translation",
+                                  {{1.0 / 3.0, 0, 0, 1.0 / 3.0, 0, 0}, 0, 0},
+                                  {{1, 0, 0, 1, 3000000000000.25, 1.75}, 0, 0},
+                                  false},
+                      BoundedCase{"a rotation after a far translation rounds every entry",
+                                  {{0.8660254037844387, 0.5, -0.5, 0.8660254037844387, 0.1, 0.2}, 0, 0},
+                                  {{0.3, 0.7, 0.11, 0.9, 512345.25, 5123456.75}, 0, 0},
+                                  false},
+                      BoundedCase{"operand errors are carried: the outer's linear error times the inner's offset",
+                                  {{1, 0, 0, 1, 0, 0}, 1e-9, 0},
+                                  {{1, 0, 0, 1, 1e6, 0}, 0, 0},
+                                  false}));
+
+TEST(ExactTransform, CarriedErrorsGrowWithTheOffsetTheyMultiply) {
+    const BoundedTransform product = composeBoundedTransforms(BoundedTransform{{1, 0, 0, 1, 0, 0}, 1e-9, 0.5},
+                                                              BoundedTransform{{2, 0, 0, 2, 1e6, -1e6}, 1e-8, 0.25});
+    // 1e-9 * (1e6 + 1e6) from the outer's linear part, 1 * 0.25 through it, the outer's own 0.5.
+    EXPECT_GE(product.translationError, 2e-3 + 0.25 + 0.5);
+    EXPECT_GE(product.linearError, 1e-9 * 2 + 1e-8);
+}
+
+}  // namespace
+}  // namespace pavrix_svg
