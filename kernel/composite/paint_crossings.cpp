@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "kernel/exact/face_arithmetic.h"
@@ -22,8 +23,8 @@ using Clipper2Lib::Paths64;
 constexpr std::size_t kMaxSideSteps = 2;
 // A wedge side that belongs to no paint with chords.
 constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
-// Steps of the searches along an edge for where it comes near another: 2^-40 of the edge.
-constexpr int kStretchSteps = 60;
+// Steps of the searches along an edge for where it comes near another: (2/3)^40, 1e-7 of the edge.
+constexpr int kStretchSteps = 40;
 
 // Distance from p to the segment a-b, in grid units.
 double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a,
@@ -121,7 +122,10 @@ std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegio
             if (!box.valid)
                 return;
             box = IntBox{box.xmin - reach, box.ymin - reach, box.xmax + reach, box.ymax + reach, true};
-            contacts.push_back(PaintContact{edge.region, other.region, box});
+            const double length = std::max(
+                std::hypot(static_cast<double>(edge.b.x - edge.a.x), static_cast<double>(edge.b.y - edge.a.y)),
+                std::hypot(static_cast<double>(other.b.x - other.a.x), static_cast<double>(other.b.y - other.a.y)));
+            contacts.push_back(PaintContact{edge.region, other.region, box, length});
         });
     }
     return contacts;
@@ -135,6 +139,61 @@ std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
+}
+
+std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact>& contacts) {
+    // Contacts of one pair of regions whose boxes overlap join one stretch: sorted by pair and left edge,
+    // each joins the open stretch of its pair while it overlaps it.
+    std::vector<std::size_t> order(contacts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const PaintContact& p = contacts[a];
+        const PaintContact& q = contacts[b];
+        return std::tie(p.first, p.second, p.box.xmin) < std::tie(q.first, q.second, q.box.xmin);
+    });
+    struct Open {
+        AlongsideStretch stretch;
+        double length_sum = 0.0;
+        std::size_t count = 0;
+    };
+    std::vector<AlongsideStretch> stretches;
+    std::vector<Open> open;  // of the current pair
+    const auto close_all = [&] {
+        for (const Open& o : open) {
+            const double dx = static_cast<double>(o.stretch.box.xmax - o.stretch.box.xmin);
+            const double dy = static_cast<double>(o.stretch.box.ymax - o.stretch.box.ymin);
+            if (std::hypot(dx, dy) >= kAlongsideChords * (o.length_sum / static_cast<double>(o.count)))
+                stretches.push_back(o.stretch);
+        }
+        open.clear();
+    };
+    const auto overlap = [](const IntBox& a, const IntBox& b) {
+        return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+    };
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const PaintContact& c = contacts[order[k]];
+        if (k > 0) {
+            const PaintContact& before = contacts[order[k - 1]];
+            if (before.first != c.first || before.second != c.second)
+                close_all();
+        }
+        // The contact joins every open stretch it overlaps, which become one.
+        Open joined{AlongsideStretch{c.first, c.second, c.box}, c.edge_length, 1};
+        std::erase_if(open, [&](const Open& o) {
+            if (!overlap(o.stretch.box, joined.stretch.box))
+                return false;
+            IntBox& box = joined.stretch.box;
+            box = IntBox{std::min(box.xmin, o.stretch.box.xmin), std::min(box.ymin, o.stretch.box.ymin),
+                         std::max(box.xmax, o.stretch.box.xmax), std::max(box.ymax, o.stretch.box.ymax), true};
+            joined.length_sum += o.length_sum;
+            joined.count += o.count;
+            return true;
+        });
+        open.push_back(joined);
+    }
+    close_all();
+    return stretches;
 }
 
 std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw, std::span<const Paths64* const> outputs,
@@ -284,7 +343,22 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     std::vector<Tip> found;
     std::vector<const Paths64*> outputs{&coverage};
     outputs.insert(outputs.end(), visible.begin(), visible.end());
+    const std::vector<PaintContact> contacts = near_paint_contact_edges(raw, 2.0 * base + 2.0);
+    const std::vector<AlongsideStretch> alongside = alongside_stretches(contacts);
+    const auto runs_alongside = [&](std::size_t a, std::size_t b, const IntBox& box) {
+        return std::any_of(alongside.begin(), alongside.end(), [&](const AlongsideStretch& stretch) {
+            return stretch.first == std::min(a, b) && stretch.second == std::max(a, b) &&
+                   box.xmin >= stretch.box.xmin && box.xmax <= stretch.box.xmax && box.ymin >= stretch.box.ymin &&
+                   box.ymax <= stretch.box.ymax;
+        });
+    };
     for (const PaintWedge& wedge : find_paint_wedges(raw, outputs, base)) {
+        // Sides that leave the tip along one line belong to edges lying on one another, not crossing.
+        if (wedge.sine < kCoincidentSine)
+            continue;
+        if (runs_alongside(wedge.first_region, wedge.second_region,
+                           IntBox{wedge.tip.x, wedge.tip.y, wedge.tip.x, wedge.tip.y, true}))
+            continue;
         Tip tip{PaintPoint{params.origin_x + static_cast<double>(wedge.tip.x) * unit,
                            params.origin_y + static_cast<double>(wedge.tip.y) * unit},
                 wedge.sine};
@@ -331,7 +405,9 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords
     // around those edges.
     if (params.chord_shares.empty()) {
-        for (const PaintContact& contact : near_paint_contact_edges(raw, 2.0 * base + 2.0)) {
+        for (const PaintContact& contact : contacts) {
+            if (runs_alongside(contact.first, contact.second, contact.box))
+                continue;
             const DoubleBox zone{params.origin_x + static_cast<double>(contact.box.xmin) * unit - error,
                                  params.origin_y + static_cast<double>(contact.box.ymin) * unit - error,
                                  params.origin_x + static_cast<double>(contact.box.xmax) * unit + error,

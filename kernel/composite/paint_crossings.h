@@ -62,7 +62,29 @@ struct PaintContact {
     std::size_t first = 0;
     std::size_t second = 0;
     IntBox box;
+    double edge_length = 0.0;  // of the longer edge, grid units
 };
+
+// Where two paints' edges run alongside each other: their outlines follow one curve (a shadow's rounded
+// corner under the shape's own, a highlight along an edge), and their chords cross wherever they happen
+// to, at any angle. Such a stretch has no exact tip for finer chords to find, and its chords already
+// stay within their error of the curve.
+struct AlongsideStretch {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    IntBox box;
+};
+
+// Contacts run alongside where those of one pair of regions that overlap one another span this many times
+// their edges' length: a crossing at an angle leaves the other edge within a chord or two.
+inline constexpr double kAlongsideChords = 4.0;
+// Wedges narrower than this (sine of half their angle) have sides along one line: edges of two paints
+// lying on one another (a shadow's side under the shape's), which chords of any length leave so.
+// Chords crossing at a tangency still meet at the angle of a chord's turn, far above it.
+inline constexpr double kCoincidentSine = 1e-6;
+
+// The stretches of `contacts` that run alongside.
+std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact>& contacts);
 
 // The edges of raw regions that come within `distance` grid units of each other without meeting.
 std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance);

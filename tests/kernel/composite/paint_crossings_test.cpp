@@ -51,5 +51,50 @@ TEST(PaintWedges, NearContactsWithoutCrossing) {
     EXPECT_EQ(near_paint_contacts(raw, 20.0), Pairs{}) << "the same gap beyond 20";
 }
 
+// A circle of radius `r` about (cx, cy) as `n` chords.
+Path64 circle(double cx, double cy, double r, int n) {
+    Path64 path;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        path.push_back(Point64(std::llround(cx + r * std::cos(a)), std::llround(cy + r * std::sin(a))));
+    }
+    return path;
+}
+
+TEST(PaintWedges, ContactsAreBoxedWhereTheEdgesComeNear) {
+    // A small square 30 above the middle of a long side: the contact is boxed around the small square's
+    // lower side, not along the whole long side.
+    Path64 small{Point64(4e5, 1e6 + 30), Point64(4.1e5, 1e6 + 30), Point64(4.1e5, 1e6 + 1e4), Point64(4e5, 1e6 + 1e4)};
+    const std::vector<ReplayRegion> raw{region(square(0, 0, 0)), region(small)};
+    const std::vector<PaintContact> contacts = near_paint_contact_edges(raw, 40.0);
+    ASSERT_FALSE(contacts.empty());
+    for (const PaintContact& contact : contacts) {
+        EXPECT_GE(contact.box.xmin, 4e5 - 2 * 40 - 1);  // within 40 of the corner, then grown by 40
+        EXPECT_LE(contact.box.xmax, 4.1e5 + 2 * 40 + 1);
+    }
+}
+
+struct AlongsideCase {
+    const char* why;
+    std::vector<ReplayRegion> raw;
+    bool alongside;
+};
+
+TEST(PaintWedges, EdgesRunningAlongsideAreNoCrossing) {
+    const AlongsideCase cases[] = {
+        {"one circle's chords beside another's, 20 apart all around",
+         {region(circle(0, 0, 1e6, 200)), region(circle(0, 0, 1e6 + 20, 200))},
+         true},
+        {"a circle touching a line: near within a chord or two only",
+         {region(circle(0, 0, 1e6, 200)), region(square(0, -2e6, 1e6 + 20))},
+         false},
+        {"two squares' sides 30 apart: one edge each, a contact, not a stretch of chords",
+         {region(square(0, 0, 0)), region(square(0, 0, 1e6 + 30))},
+         false},
+    };
+    for (const AlongsideCase& c : cases)
+        EXPECT_EQ(!alongside_stretches(near_paint_contact_edges(c.raw, 40.0)).empty(), c.alongside) << c.why;
+}
+
 }  // namespace
 }  // namespace pavrix_svg_core
