@@ -23,8 +23,6 @@ using Clipper2Lib::Paths64;
 constexpr std::size_t kMaxSideSteps = 2;
 // A wedge side that belongs to no paint with chords.
 constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
-// Steps of the searches along an edge for where it comes near another: (2/3)^40, 1e-7 of the edge.
-constexpr int kStretchSteps = 40;
 
 // Distance from p to the segment a-b, in grid units.
 double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::Point64& a,
@@ -36,41 +34,74 @@ double point_segment_distance(const Clipper2Lib::Point64& p, const Clipper2Lib::
     return std::hypot(apx - t * abx, apy - t * aby);
 }
 
-// The stretch of a-b that lies within `distance` of the segment c-d: the distance from a point moving
-// along a-b to c-d is convex, so the stretch is one interval, found by bisection on either side of the
-// nearest point. Empty (nullopt) where none does.
+// The stretch of a-b that lies within `distance` of the segment c-d: where the line a-b meets the capsule
+// around c-d, which is convex, so the stretch is one interval, the hull of where the line meets the
+// capsule's band and its two discs. Empty (nullopt) where none does.
 std::optional<std::pair<Clipper2Lib::Point64, Clipper2Lib::Point64>> stretch_within(const Clipper2Lib::Point64& a,
                                                                                     const Clipper2Lib::Point64& b,
                                                                                     const Clipper2Lib::Point64& c,
                                                                                     const Clipper2Lib::Point64& d,
                                                                                     double distance) {
-    const auto at = [&](double t) {
-        return Clipper2Lib::Point64{
-            static_cast<std::int64_t>(std::llround(static_cast<double>(a.x) + t * static_cast<double>(b.x - a.x))),
-            static_cast<std::int64_t>(std::llround(static_cast<double>(a.y) + t * static_cast<double>(b.y - a.y)))};
-    };
-    const auto gap = [&](double t) { return point_segment_distance(at(t), c, d); };
-    double low = 0.0, high = 1.0;
-    for (int step = 0; step < kStretchSteps; ++step) {
-        const double m1 = low + (high - low) / 3.0, m2 = high - (high - low) / 3.0;
-        if (gap(m1) <= gap(m2))
-            high = m2;
-        else
-            low = m1;
-    }
-    const double nearest = 0.5 * (low + high);
-    if (gap(nearest) > distance)
-        return std::nullopt;
-    const auto bound = [&](double inside, double outside) {
-        if (gap(outside) <= distance)
-            return outside;
-        for (int step = 0; step < kStretchSteps; ++step) {
-            const double mid = 0.5 * (inside + outside);
-            (gap(mid) <= distance ? inside : outside) = mid;
+    const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+    const double ux = static_cast<double>(b.x - a.x), uy = static_cast<double>(b.y - a.y);
+    double low = 1.0, high = 0.0;  // empty
+    const auto take = [&](double from, double to) {
+        from = std::max(from, 0.0);
+        to = std::min(to, 1.0);
+        if (from <= to) {
+            low = std::min(low, from);
+            high = std::max(high, to);
         }
-        return outside;
     };
-    return std::pair{at(bound(nearest, 0.0)), at(bound(nearest, 1.0))};
+    // Where a + t u lies within `distance` of the point (px, py).
+    const auto disc = [&](double px, double py) {
+        const double wx = ax - px, wy = ay - py;
+        const double qa = ux * ux + uy * uy, qb = 2.0 * (ux * wx + uy * wy),
+                     qc = wx * wx + wy * wy - distance * distance;
+        if (qa == 0.0) {
+            if (qc <= 0.0)
+                take(0.0, 1.0);
+            return;
+        }
+        const double root = qb * qb - 4.0 * qa * qc;
+        if (root < 0.0)
+            return;
+        const double r = std::sqrt(root);
+        take((-qb - r) / (2.0 * qa), (-qb + r) / (2.0 * qa));
+    };
+    disc(static_cast<double>(c.x), static_cast<double>(c.y));
+    disc(static_cast<double>(d.x), static_cast<double>(d.y));
+    const double vx = static_cast<double>(d.x - c.x), vy = static_cast<double>(d.y - c.y);
+    const double length = std::hypot(vx, vy);
+    if (length > 0.0) {
+        // Along c-d (0 to length) and across it (within distance), both linear in t.
+        const double wx = ax - static_cast<double>(c.x), wy = ay - static_cast<double>(c.y);
+        const double along0 = (wx * vx + wy * vy) / length, along1 = (ux * vx + uy * vy) / length;
+        const double across0 = (wx * vy - wy * vx) / length, across1 = (ux * vy - uy * vx) / length;
+        double from = 0.0, to = 1.0;
+        const auto bound = [&](double value, double slope, double lower, double upper) {
+            if (slope == 0.0) {
+                if (value < lower || value > upper)
+                    from = 1.0, to = 0.0;
+                return;
+            }
+            double t0 = (lower - value) / slope, t1 = (upper - value) / slope;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            from = std::max(from, t0);
+            to = std::min(to, t1);
+        };
+        bound(along0, along1, 0.0, length);
+        bound(across0, across1, -distance, distance);
+        take(from, to);
+    }
+    if (low > high)
+        return std::nullopt;
+    const auto at = [&](double t) {
+        return Clipper2Lib::Point64{static_cast<std::int64_t>(std::llround(ax + t * ux)),
+                                    static_cast<std::int64_t>(std::llround(ay + t * uy))};
+    };
+    return std::pair{at(low), at(high)};
 }
 
 }  // namespace
