@@ -374,9 +374,14 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     std::vector<Tip> found;
     std::vector<const Paths64*> outputs{&coverage};
     outputs.insert(outputs.end(), visible.begin(), visible.end());
-    const std::vector<PaintContact> contacts = near_paint_contact_edges(raw, 2.0 * base + 2.0);
-    const std::vector<AlongsideStretch> alongside = alongside_stretches(contacts);
+    // Found once a wedge or the first pass asks: a pass with finer chords rarely leaves any wedge.
+    std::optional<std::vector<PaintContact>> contacts;
+    std::vector<AlongsideStretch> alongside;
     const auto runs_alongside = [&](std::size_t a, std::size_t b, const IntBox& box) {
+        if (!contacts) {
+            contacts = near_paint_contact_edges(raw, 2.0 * base + 2.0);
+            alongside = alongside_stretches(*contacts);
+        }
         return std::any_of(alongside.begin(), alongside.end(), [&](const AlongsideStretch& stretch) {
             return stretch.first == std::min(a, b) && stretch.second == std::max(a, b) &&
                    box.xmin >= stretch.box.xmin && box.xmax <= stretch.box.xmax && box.ymin >= stretch.box.ymin &&
@@ -436,7 +441,9 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords
     // around those edges.
     if (params.chord_shares.empty()) {
-        for (const PaintContact& contact : contacts) {
+        if (!contacts)
+            runs_alongside(0, 0, IntBox{});
+        for (const PaintContact& contact : *contacts) {
             if (runs_alongside(contact.first, contact.second, contact.box))
                 continue;
             const DoubleBox zone{params.origin_x + static_cast<double>(contact.box.xmin) * unit - error,
