@@ -75,13 +75,14 @@ struct AlongsideStretch {
     IntBox box;
 };
 
+// Wedges narrower than this (sine of half their angle) have sides along one line: edges of two paints
+// lying on one another (a shadow's side under the shape's). No chord shortening gives them a tip, and
+// chords crossing at a tangency still meet at the angle of a chord's turn, far above it.
+inline constexpr double kCoincidentSine = 1e-6;
+
 // Contacts run alongside where those of one pair of regions that overlap one another span this many times
 // their edges' length: a crossing at an angle leaves the other edge within a chord or two.
 inline constexpr double kAlongsideChords = 4.0;
-// Wedges narrower than this (sine of half their angle) have sides along one line: edges of two paints
-// lying on one another (a shadow's side under the shape's), which chords of any length leave so.
-// Chords crossing at a tangency still meet at the angle of a chord's turn, far above it.
-inline constexpr double kCoincidentSine = 1e-6;
 
 // The stretches of `contacts` that run alongside.
 std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact>& contacts);
