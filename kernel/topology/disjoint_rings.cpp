@@ -1,6 +1,7 @@
 #include "kernel/topology/disjoint_rings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -340,17 +341,37 @@ std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Paths64& rin
 
 namespace {
 
-// The winding each ring adds inside it and the rings it stands for (for even-odd depth).
+// The two operands of a boolean: the subject's rings and the clip's.
+constexpr std::size_t kOperands = 2;
+
+// The winding each ring adds inside it and the rings it stands for (for even-odd depth), per operand.
 struct RingWeights {
-    std::vector<std::int64_t> winding;
-    std::vector<std::size_t> copies;
+    std::vector<std::array<std::int64_t, kOperands>> winding;
+    std::vector<std::array<std::size_t, kOperands>> copies;
 };
 
-Paths64 union_weighted_rings(const Paths64& rings, const std::vector<std::size_t>& parents, const RingWeights& weights,
-                             Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents) {
+// Coverage of the boolean where the subject's and the clip's own coverage are as given; a union
+// of one operand sees no clip coverage anywhere.
+bool combined(Clipper2Lib::ClipType type, bool subject, bool clip) noexcept {
+    switch (type) {
+    case Clipper2Lib::ClipType::Intersection:
+        return subject && clip;
+    case Clipper2Lib::ClipType::Difference:
+        return subject && !clip;
+    case Clipper2Lib::ClipType::Xor:
+        return subject != clip;
+    default:
+        break;
+    }
+    return subject || clip;
+}
+
+Paths64 combine_weighted_rings(const Paths64& rings, const std::vector<std::size_t>& parents,
+                               const RingWeights& weights, Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                               std::vector<std::size_t>* kept_parents) {
     const std::size_t count = rings.size();
-    std::vector<std::int64_t> winding(count, 0);  // inside each ring
-    std::vector<std::size_t> depth(count, 0);
+    std::vector<std::array<std::int64_t, kOperands>> winding(count);  // inside each ring
+    std::vector<std::array<std::size_t, kOperands>> depth(count);
     std::vector<bool> covered_inside(count, false);
     std::vector<bool> kept(count, false);
     // For the rings inside ring r: the nearest kept ring enclosing them (r itself when kept).
@@ -358,9 +379,13 @@ Paths64 union_weighted_rings(const Paths64& rings, const std::vector<std::size_t
     for (const std::size_t r : parents_first_order(parents)) {
         const std::size_t parent = parents[r];
         const bool top = parent == kNoParentRing;
-        winding[r] = (top ? 0 : winding[parent]) + weights.winding[r];
-        depth[r] = (top ? 0 : depth[parent]) + weights.copies[r];
-        covered_inside[r] = covered(rule, winding[r], depth[r]);
+        std::array<bool, kOperands> operand_covered{};
+        for (std::size_t k = 0; k < kOperands; ++k) {
+            winding[r][k] = (top ? 0 : winding[parent][k]) + weights.winding[r][k];
+            depth[r][k] = (top ? 0 : depth[parent][k]) + weights.copies[r][k];
+            operand_covered[k] = covered(rule, winding[r][k], depth[r][k]);
+        }
+        covered_inside[r] = combined(type, operand_covered[0], operand_covered[1]);
         kept[r] = covered_inside[r] != (!top && covered_inside[parent]);
         const std::size_t enclosing = top ? kNoParentRing : kept_enclosing[parent];
         kept_enclosing[r] = kept[r] ? r : enclosing;
@@ -437,9 +462,10 @@ std::uint64_t ring_hash(const Path64& ring, const RingReading& reading) noexcept
     return hash;
 }
 
-// Each ring once, with the windings of its copies: rings cut to one rectangle (paint clipped
-// around the viewport) become that rectangle, and copies would otherwise touch.
-Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
+// Each ring once, with the windings of its copies per operand (the first `subject_count` rings are
+// the subject's): rings cut to one rectangle (paint clipped around the viewport) become that
+// rectangle, and copies would otherwise touch.
+Paths64 distinct_rings(const Paths64& rings, std::size_t subject_count, RingWeights& weights) {
     const std::size_t count = rings.size();
     std::vector<RingReading> readings(count);
     std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
@@ -481,17 +507,34 @@ Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
         if (first == r) {
             slot[r] = distinct.size();
             distinct.push_back(rings[r]);
-            weights.winding.push_back(0);
-            weights.copies.push_back(0);
+            weights.winding.push_back({});
+            weights.copies.push_back({});
         }
         const std::size_t s = slot[first];
+        const std::size_t operand = r < subject_count ? 0 : 1;
         // Rings with three or more points that read alike but run apart are reversed copies.
         const bool reversed = readings[r].forward != readings[first].forward;
         const bool ccw = simple_ring_counter_clockwise(distinct[s]);
-        weights.winding[s] += (ccw != reversed) ? 1 : -1;
-        ++weights.copies[s];
+        weights.winding[s][operand] += (ccw != reversed) ? 1 : -1;
+        ++weights.copies[s][operand];
     }
     return distinct;
+}
+
+// The boolean of the rings (the first `subject_count` the subject's, the rest the clip's) by their
+// nesting, std::nullopt where a ring has fewer than three points or rings touch.
+std::optional<Paths64> combine_if_disjoint(const Paths64& rings, std::size_t subject_count, Clipper2Lib::ClipType type,
+                                           Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents) {
+    if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {
+        return std::nullopt;
+    }
+    RingWeights weights;
+    const Paths64 distinct = distinct_rings(rings, subject_count, weights);
+    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(distinct);
+    if (!parents) {
+        return std::nullopt;
+    }
+    return combine_weighted_rings(distinct, *parents, weights, type, rule, kept_parents);
 }
 
 }  // namespace
@@ -499,12 +542,12 @@ Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
 Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t>& parents, Clipper2Lib::FillRule rule,
                              std::vector<std::size_t>* kept_parents) {
     RingWeights weights;
-    weights.copies.assign(rings.size(), 1);
+    weights.copies.assign(rings.size(), {1, 0});
     weights.winding.resize(rings.size());
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        weights.winding[r] = simple_ring_counter_clockwise(rings[r]) ? 1 : -1;
+        weights.winding[r] = {simple_ring_counter_clockwise(rings[r]) ? 1 : -1, 0};
     }
-    return union_weighted_rings(rings, parents, weights, rule, kept_parents);
+    return combine_weighted_rings(rings, parents, weights, Clipper2Lib::ClipType::Union, rule, kept_parents);
 }
 
 std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::FillRule rule,
@@ -514,16 +557,19 @@ std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::Fill
     if (rings.size() < kDisjointNestingMinRings || !rings_nest_deeply(rings)) {
         return std::nullopt;
     }
-    if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {
-        return std::nullopt;
+    return combine_if_disjoint(rings, rings.size(), Clipper2Lib::ClipType::Union, rule, kept_parents);
+}
+
+std::optional<Paths64> boolean_if_disjoint(Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                                           const Paths64& subject, const Paths64* clip) {
+    if (clip == nullptr || clip->empty()) {
+        return combine_if_disjoint(subject, subject.size(), type, rule, nullptr);
     }
-    RingWeights weights;
-    const Paths64 distinct = distinct_rings(rings, weights);
-    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(distinct);
-    if (!parents) {
-        return std::nullopt;
-    }
-    return union_weighted_rings(distinct, *parents, weights, rule, kept_parents);
+    Paths64 rings;
+    rings.reserve(subject.size() + clip->size());
+    rings.insert(rings.end(), subject.begin(), subject.end());
+    rings.insert(rings.end(), clip->begin(), clip->end());
+    return combine_if_disjoint(rings, subject.size(), type, rule, nullptr);
 }
 
 bool nest_disjoint_union(const Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root) {

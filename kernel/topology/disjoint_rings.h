@@ -49,6 +49,16 @@ Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, con
 std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
                                                       std::vector<std::size_t>* kept_parents = nullptr);
 
+// The boolean `type` of subject and clip (none: the subject alone) under `rule`, from the nesting
+// of all their rings together, where no ring of either touches any ring of either: each ring across
+// which the result's coverage changes, turned counter-clockwise where it encloses coverage and
+// clockwise where it bounds a hole. The region Clipper2 gives, up to where each ring starts, the
+// order of rings and collinear vertices; std::nullopt where a ring has fewer than three points or
+// rings touch or cross.
+std::optional<Clipper2Lib::Paths64> boolean_if_disjoint(Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                                                        const Clipper2Lib::Paths64& subject,
+                                                        const Clipper2Lib::Paths64* clip = nullptr);
+
 // For the rings union_if_disjoint takes: appends the faces of their union
 // under `rule` below `root` (what nest_faces gives of the union's rings, up to where each ring
 // starts and the order of siblings) and returns true. False, with nothing appended, otherwise.
