@@ -321,6 +321,11 @@ SweepForecast forecast_sweep(const Clipper2Lib::Paths64& subject, const Clipper2
     return SweepForecast{points, measured_sweep_work(subject, clip, points)};
 }
 
+SweepForecast bound_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    const std::uint64_t points = operand_point_count(subject, clip);
+    return SweepForecast{points, std::max(sweep_work_bound(subject, clip, points), points)};
+}
+
 Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForecast& forecast,
                                      Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
                                      const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {

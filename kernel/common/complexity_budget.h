@@ -194,6 +194,10 @@ struct SweepForecast {
 };
 SweepForecast forecast_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
 
+// At least the work forecast_sweep would find, in linear time without sorting: for deciding
+// whether a sweep could be costly at all.
+SweepForecast bound_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+
 // clipper_boolean below, with the operands' forecast already made.
 Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForecast& forecast,
                                      Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,

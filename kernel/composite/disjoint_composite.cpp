@@ -96,7 +96,7 @@ std::optional<OpaqueCompositeOutput> composite_disjoint_regions(const std::vecto
                                                                 const std::vector<bool>& shown,
                                                                 ComplexityBudget& budget) {
     OwnedRings owned = gather_rings(regions, shown);
-    if (owned.rings.empty() || !sweep_worth_nesting(forecast_sweep(owned.rings)))
+    if (owned.rings.empty() || !sweep_worth_nesting(bound_sweep(owned.rings)))
         return std::nullopt;
     const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(owned.rings);
     if (!parents)

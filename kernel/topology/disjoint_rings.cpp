@@ -214,10 +214,14 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
         }
         first += size;
     }
-    std::sort(vertices.begin(), vertices.end(),
-              [](const SweepVertex& a, const SweepVertex& b) { return sweeps_before(a.point(), b.point()); });
-    for (std::size_t k = 1; k < vertices.size(); ++k) {
-        if (vertices[k].point() == vertices[k - 1].point()) {
+    // Sorting points with their vertex's place moves a third of the bytes the vertices would.
+    std::vector<std::pair<Point64, std::uint32_t>> order(total);
+    for (std::uint32_t k = 0; k < total; ++k) {
+        order[k] = {vertices[k].point(), k};
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return sweeps_before(a.first, b.first); });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (order[k].first == order[k - 1].first) {
             return std::nullopt;  // a repeated point: rings touch, or one meets itself
         }
     }
@@ -236,7 +240,8 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
 
     handles_.resize(total);
     std::vector<std::size_t> parents(ring_count, kNoParentRing);
-    for (const SweepVertex& vertex : vertices) {
+    for (const auto& entry : order) {
+        const SweepVertex& vertex = vertices[entry.second];
         const Point64& point = vertex.point();
         const SweepEdge* edges[2] = {&vertex.before, &vertex.after};
         const std::size_t ids[2] = {vertex.before.index + std::size_t{vertex.ring_first}, vertex.edge_id};
