@@ -95,8 +95,11 @@ Path64 turned(const Path64& ring, bool ring_counter_clockwise, bool encloses) {
 std::optional<OpaqueCompositeOutput> composite_disjoint_regions(const std::vector<ReplayRegion>& regions,
                                                                 const std::vector<bool>& shown,
                                                                 ComplexityBudget& budget) {
+    // With one region nothing is hidden: the proof would buy nothing.
+    if (std::count(shown.begin(), shown.end(), true) < 2)
+        return std::nullopt;
     OwnedRings owned = gather_rings(regions, shown);
-    if (owned.rings.empty() || !sweep_worth_nesting(bound_sweep(owned.rings)))
+    if (!sweep_worth_nesting(bound_sweep(owned.rings)))
         return std::nullopt;
     const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(owned.rings);
     if (!parents)

@@ -16,9 +16,9 @@ namespace pavrix_svg_core {
 // What opaque_composite gives (the same regions, up to where each ring starts, the order of rings
 // and collinear vertices; no tile cuts, so no displacement), for regions whose paths each cover
 // by the non-zero rule with windings 0 and 1 (as a boolean's result does). `shown[r]` false
-// leaves region r out (hidden by a later copy of its geometry, or empty). std::nullopt where a
-// sweep over all the rings would be cheap (sweep_worth_nesting) or where rings touch or cross;
-// nothing is charged then. Charges the output points and paths to `budget` otherwise.
+// leaves region r out (hidden by a later copy of its geometry, or empty). std::nullopt for fewer
+// than two shown regions, where a sweep over all the rings would be cheap (sweep_worth_nesting) or where rings touch or
+// cross; nothing is charged then. Charges the output points and paths to `budget` otherwise.
 std::optional<OpaqueCompositeOutput> composite_disjoint_regions(const std::vector<ReplayRegion>& regions,
                                                                 const std::vector<bool>& shown,
                                                                 ComplexityBudget& budget);

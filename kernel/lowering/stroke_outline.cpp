@@ -17,6 +17,7 @@
 #include "kernel/lowering/dash_pattern.h"
 #include "kernel/lowering/grid_quantization.h"
 #include "kernel/commands/input_precision.h"
+#include "kernel/common/complexity_budget.h"
 #include "kernel/common/kernel_errors.h"
 #include "kernel/lowering/crossing_wedges.h"
 #include "kernel/lowering/lowering_error_records.h"
@@ -244,13 +245,18 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
 
 namespace {
 
-// The union of a stroke's rings. A stroke of many subpaths (concentric outlines in one path) whose
-// rings one sweep would keep active across each other's rows has each subpath's rings united apart:
-// their results then mostly touch nothing and unite by their nesting.
+// The union of a stroke's rings. Its joins' wedges share corners with the body they join, so the
+// rings of one subpath always touch: they go to the sweep as they are. A stroke of many subpaths
+// (concentric outlines in one path) whose rings one sweep would keep active across each other's
+// rows has each subpath's rings united apart: their results then mostly touch nothing and unite by
+// their nesting.
 Paths64 unite_stroke_rings(const Paths64& kept, const std::vector<std::int32_t>& subpaths, ComplexityBudget& budget) {
     const bool several = std::adjacent_find(subpaths.begin(), subpaths.end(), std::not_equal_to<>()) != subpaths.end();
-    if (!several || !sweep_worth_nesting(forecast_sweep(kept)))
-        return region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+    if (!several)
+        return clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+    const SweepForecast forecast = forecast_sweep(kept);
+    if (!sweep_worth_nesting(forecast))
+        return clipper_boolean(budget, forecast, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
     std::vector<std::size_t> order(kept.size());
     for (std::size_t r = 0; r < order.size(); ++r)
         order[r] = r;
@@ -262,7 +268,7 @@ Paths64 unite_stroke_rings(const Paths64& kept, const std::vector<std::int32_t>&
         group.push_back(kept[order[k]]);
         if (k + 1 < order.size() && subpaths[order[k + 1]] == subpaths[order[k]])
             continue;
-        Paths64 part = region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, group);
+        Paths64 part = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, group);
         united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
         group.clear();
     }
