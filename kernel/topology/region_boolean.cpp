@@ -8,7 +8,7 @@
 namespace pavrix_svg_core {
 
 bool sweep_worth_nesting(const SweepForecast& forecast) noexcept {
-    return forecast.work / kNestingSweepWorkPerPoint >= forecast.points && forecast.work > forecast.points;
+    return forecast.points > 0 && forecast.work / kNestingSweepWorkPerPoint >= forecast.points;
 }
 
 Clipper2Lib::Paths64 region_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,

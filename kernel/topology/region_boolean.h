@@ -1,8 +1,9 @@
 #pragma once
 
-// The one way the kernel unites, subtracts and intersects regions: by the nesting of their rings
-// where those touch nothing and a sweep would keep many edges active at once, by Clipper2's sweep
-// otherwise.
+// How the kernel unites, subtracts and intersects regions: by the nesting of their rings where
+// those touch nothing and a sweep would keep many edges active at once, by Clipper2's sweep
+// otherwise. (Only rings known to touch, as a stroke's joins touch its body, go to the sweep
+// directly.)
 
 #include <cstdint>
 
@@ -13,8 +14,8 @@
 namespace pavrix_svg_core {
 
 // Predicted sweep work per input point from which the nesting is tried first. Ordinary coverage
-// stays below it (single booleans of traced art reach 104 a point), so a failed proof never costs
-// it; nested or stacked bands (concentric strokes, spirals, rows of squiggles) pass it by their
+// stays below it (single booleans of traced art reach 104 a point), so it rarely pays for a failed
+// proof; nested or stacked bands (concentric strokes, spirals, rows of squiggles) pass it by their
 // depth, and each ring of N nested ones costs the sweep about N.
 inline constexpr std::uint64_t kNestingSweepWorkPerPoint = 128;
 

@@ -51,7 +51,7 @@ struct RoadCase {
     Paths64 subject;
     Paths64 clip;
     ClipType type;
-    bool nested;  // no sweep work charged
+    bool uncharged;  // no sweep work: nested, or too cheap to charge
 };
 
 class RegionBooleanRoad : public ::testing::TestWithParam<RoadCase> {};
@@ -62,7 +62,7 @@ TEST_P(RegionBooleanRoad, SameRegionAsTheSweep) {
     ComplexityBudget budget;
     const Paths64 result = region_boolean(budget, road.type, FillRule::NonZero, road.subject, clip);
     EXPECT_EQ(normalized(result), normalized(sweep(road.type, road.subject, clip)));
-    EXPECT_EQ(budget.sweep_work == 0, road.nested) << budget.sweep_work;
+    EXPECT_EQ(budget.sweep_work == 0, road.uncharged) << budget.sweep_work;
 }
 
 Paths64 crossed_bands() {
