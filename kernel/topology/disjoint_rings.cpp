@@ -9,6 +9,7 @@
 
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/child_lists.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -17,12 +18,6 @@ using Clipper2Lib::Path64;
 using Clipper2Lib::Paths64;
 using Clipper2Lib::Point64;
 using Arithmetic = FaceArithmetic<std::int64_t>;
-
-// Rings sampled to tell nested rings from rings side by side, and the boxes that must hold one of
-// them: from that depth on a sweep's work per point passes what ordinary coverage costs (about 32
-// rows an edge), and below it the proof would rarely pay for itself.
-constexpr std::size_t kNestingSamples = 16;
-constexpr std::size_t kDeepNesting = 16;
 
 // Sweep order: bottom to top, left to right along a row.
 bool sweeps_before(const Point64& p, const Point64& q) noexcept {
@@ -271,30 +266,6 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
         parents[ring] = inside ? beside.ring : parents[beside.ring];
     }
     return parents;
-}
-
-// Whether some of the rings lie inside many others' boxes: sampled rings, evenly spread over the
-// list, are counted in the boxes that strictly hold theirs. Rings side by side, as holes and
-// outlines of ordinary coverage lie, are held by a few at most.
-bool rings_nest_deeply(const Paths64& rings) {
-    std::vector<FaceBox<std::int64_t>> boxes(rings.size());
-    for (std::size_t r = 0; r < rings.size(); ++r) {
-        boxes[r] = ring_box(rings[r]);
-    }
-    const std::size_t step = std::max<std::size_t>(1, rings.size() / kNestingSamples);
-    for (std::size_t sample = 0; sample < rings.size(); sample += step) {
-        const FaceBox<std::int64_t>& inner = boxes[sample];
-        std::size_t holding = 0;
-        for (const FaceBox<std::int64_t>& outer : boxes) {
-            const bool strictly = outer.xmin < inner.xmin && outer.ymin < inner.ymin && outer.xmax > inner.xmax &&
-                                  outer.ymax > inner.ymax;
-            holding += strictly ? 1 : 0;
-        }
-        if (holding >= kDeepNesting) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // At its lowest point a simple ring turns the way it runs.
@@ -557,9 +528,9 @@ Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t
 
 std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::FillRule rule,
                                          std::vector<std::size_t>* kept_parents) {
-    // Rings a sweep crosses at little cost per point leave nothing to gain: only nested ones, whose
-    // edges stay active across one another's rows, are worth the proof.
-    if (rings.size() < kDisjointNestingMinRings || !rings_nest_deeply(rings)) {
+    // Rings a sweep crosses at little cost per point leave nothing to gain: only nested or stacked
+    // ones, whose edges stay active across one another's rows, are worth the proof.
+    if (!sweep_worth_nesting(bound_sweep(rings))) {
         return std::nullopt;
     }
     return combine_if_disjoint(rings, rings.size(), Clipper2Lib::ClipType::Union, rule, kept_parents);

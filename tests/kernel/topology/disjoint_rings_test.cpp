@@ -254,14 +254,14 @@ TEST(UnionIfDisjoint, CopiesOfOneRingMatchClipper) {
     for (const FillRule rule : {FillRule::EvenOdd, FillRule::NonZero, FillRule::Positive}) {
         for (int reversed_copies = 0; reversed_copies <= 3; ++reversed_copies) {
             Paths64 rings;
-            for (std::int64_t s = 1; s <= 70; ++s) {
+            for (std::int64_t s = 1; s <= 400; ++s) {  // nested deep enough to be worth the proof
                 rings.push_back(square(-s, -s, 2 * s, s % 3 != 0));
             }
             for (int copy = 0; copy < 3; ++copy) {
-                Path64 ring = square(-100, -100, 200, copy >= reversed_copies);
+                Path64 ring = square(-1000, -1000, 2000, copy >= reversed_copies);
                 std::rotate(ring.begin(), ring.begin() + copy, ring.end());
                 rings.push_back(ring);
-                rings.push_back(square(-50, -50, 100, copy % 2 == 0));
+                rings.push_back(square(-200, -200, 400, copy % 2 == 0));
             }
             Clipper2Lib::Clipper64 clipper;
             clipper.AddSubject(rings);
