@@ -172,9 +172,10 @@ def module_directory(build):
     sys.exit(f"no _pavrix_svg_core module in {build} or {build}/modules")
 
 
-def run_in_child(context, module_dir, args, kind, builder):
+def run_in_child(context, module_dir, args, kind, builder, target=run_case):
+    """Runs `target` (run_case's arguments and report) in a child under the limits of `args`."""
     receiver, sender = context.Pipe(duplex=False)
-    child = context.Process(target=run_case, daemon=True,
+    child = context.Process(target=target, daemon=True,
                             args=(sender, module_dir, int(args.memory_gb * 2**30), kind, builder, args.digest))
     child.start()
     sender.close()
@@ -203,21 +204,31 @@ def cell(row):
     return f"{outcome:40s} {timing}  {detail}"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def add_common_arguments(parser, timeout):
+    """--build, --only, --timeout, --memory-gb and --digest, as every side-by-side bench takes them."""
     parser.add_argument("--build", action="append", help="module folder or build folder; repeat to compare")
     parser.add_argument("--only", nargs="*", default=None, help="case names or shell patterns to run")
-    parser.add_argument("--timeout", type=float, default=300.0, help="seconds before a case counts as a hang")
+    parser.add_argument("--timeout", type=float, default=timeout, help="seconds before a case counts as a hang")
     parser.add_argument("--memory-gb", type=float, default=4.0, help="address-space limit of each case")
     parser.add_argument("--digest", action="store_true", help="add a digest of the silhouette rings")
-    args = parser.parse_args()
 
+
+def announce_builds(args):
+    """The module folders and labels of the builds, printed with the limits."""
     builds = args.build or [None]
     directories = [module_directory(build) for build in builds]
     labels = [build or "PYTHONPATH" for build in builds]
     for index, label in enumerate(labels):
         print(f"build {index + 1}: {label}" + (f" ({directories[index]})" if directories[index] else ""))
     print(f"limits: {args.timeout:.0f} s and {args.memory_gb:g} GiB of address space per case")
+    return directories, labels
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    add_common_arguments(parser, 300.0)
+    args = parser.parse_args()
+    directories, labels = announce_builds(args)
 
     context = multiprocessing.get_context("fork")  # the parent never imports the modules
     results = {}

@@ -218,7 +218,14 @@ void append_compensation_ring(Paths64& rings, const double* xy, std::size_t rows
     for (std::size_t row = 0; row < rows; ++row) {
         const std::int64_t y = compensation_grid_value(xy[2 * row + 1]);
         const std::int64_t x = compensation_grid_value(xy[2 * row]);
-        ring.emplace_back(x, y);
+        // Points closer than the grid (the analysis's grid is finer) meet on it: one of them is enough,
+        // and rings that touch nothing then stay provably apart.
+        if (ring.empty() || ring.back() != Clipper2Lib::Point64(x, y)) {
+            ring.emplace_back(x, y);
+        }
+    }
+    while (ring.size() > 1 && ring.back() == ring.front()) {
+        ring.pop_back();
     }
     // Fewer than three points enclose nothing.
     if (ring.size() >= 3) {

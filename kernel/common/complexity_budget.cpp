@@ -316,16 +316,23 @@ std::uint64_t crossing_allowance(std::uint64_t points) {
     return checked_size_sum(kCrossingCap, checked_size_product(kCrossingsPerPoint, points));
 }
 
-Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,
-                                     Clipper2Lib::FillRule fill_rule, const Clipper2Lib::Paths64& subject,
-                                     const Clipper2Lib::Paths64* clip) {
-    // Every sweep is measured, small ones too: the document's cap is on their sum.
+SweepForecast forecast_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
     const std::uint64_t points = operand_point_count(subject, clip);
-    const std::uint64_t work = measured_sweep_work(subject, clip, points);
-    if (work > kSweepWorkCap)
+    return SweepForecast{points, measured_sweep_work(subject, clip, points)};
+}
+
+SweepForecast bound_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    const std::uint64_t points = operand_point_count(subject, clip);
+    return SweepForecast{points, std::max(sweep_work_bound(subject, clip, points), points)};
+}
+
+Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForecast& forecast,
+                                     Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
+                                     const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    if (forecast.work > kSweepWorkCap)
         throw ComplexityLimitError("sweep_work_limit");
-    require_crossing_room(subject, clip, points);
-    charge_sweep_work(budget, excess_over_allowance(work, points));
+    require_crossing_room(subject, clip, forecast.points);
+    charge_sweep_work(budget, excess_over_allowance(forecast.work, forecast.points));
     Clipper2Lib::Clipper64 engine;
     engine.AddSubject(subject);
     if (clip != nullptr)
@@ -334,6 +341,13 @@ Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::Clip
     if (!engine.Execute(clip_type, fill_rule, solution))
         throw std::runtime_error("clipper_boolean_failed");
     return solution;
+}
+
+Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,
+                                     Clipper2Lib::FillRule fill_rule, const Clipper2Lib::Paths64& subject,
+                                     const Clipper2Lib::Paths64* clip) {
+    // Every sweep is measured, small ones too: the document's cap is on their sum.
+    return clipper_boolean(budget, forecast_sweep(subject, clip), clip_type, fill_rule, subject, clip);
 }
 
 }  // namespace pavrix_svg_core

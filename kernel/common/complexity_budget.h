@@ -185,6 +185,24 @@ void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::
 // workers' tally, would pass kDocumentSweepWorkCap; nothing is charged then.
 void charge_sweep_work(ComplexityBudget& budget, std::uint64_t work);
 
+// A sweep's operands' point count and its predicted work, measured before it runs: the work is
+// exact wherever the per-sweep cap or the allowance of kSweepWorkPerPoint a point depends on it,
+// and otherwise a bound within both.
+struct SweepForecast {
+    std::uint64_t points = 0;
+    std::uint64_t work = 0;
+};
+SweepForecast forecast_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+
+// At least the work forecast_sweep would find, in linear time without sorting: for deciding
+// whether a sweep could be costly at all.
+SweepForecast bound_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+
+// clipper_boolean below, with the operands' forecast already made.
+Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForecast& forecast,
+                                     Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
+                                     const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+
 // Clipper64 (never the Z variant) over closed paths; std::runtime_error
 // "clipper_boolean_failed" when the engine reports failure. Before it runs: require_sweep_room's
 // refusals, then its excess_sweep_work charged to `budget` (charge_sweep_work). Charges nothing

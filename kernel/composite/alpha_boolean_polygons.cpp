@@ -7,6 +7,7 @@
 #include "kernel/topology/grid_projection.h"
 #include "kernel/result/region_export.h"
 #include "kernel/topology/segment_arrangement.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 
@@ -15,7 +16,7 @@ std::vector<Clipper2Lib::Paths64> boolean_to_polygons(Clipper2Lib::ClipType clip
                                                       const Clipper2Lib::Paths64& clip, ComplexityBudget& budget) {
     charge_clipper_input(budget, subject, &clip);
     // Taken flat: Clipper2's tree building can overflow the stack on hostile input.
-    Clipper2Lib::Paths64 flat = clipper_boolean(budget, clip_type, Clipper2Lib::FillRule::NonZero, subject, &clip);
+    Clipper2Lib::Paths64 flat = region_boolean(budget, clip_type, Clipper2Lib::FillRule::NonZero, subject, &clip);
     charge_clipper_output(budget, flat);
     Clipper2Lib::Paths64 rings = paths_in_tree_order(std::move(flat));
     std::vector<Clipper2Lib::Paths64> polygons;

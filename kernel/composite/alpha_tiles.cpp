@@ -14,6 +14,7 @@
 #include "kernel/composite/tile_cutting.h"
 #include "kernel/composite/opaque_composite.h"
 #include "kernel/common/parallel_tasks.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -119,7 +120,7 @@ Clipper2Lib::Paths64 rect_paths(const IntBox& rect) {
 Clipper2Lib::Paths64 nonzero_union(const Clipper2Lib::Paths64& paths, ComplexityBudget& budget) {
     charge_clipper_input(budget, paths, nullptr);
     Clipper2Lib::Paths64 joined =
-        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, paths);
+        region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, paths);
     charge_clipper_output(budget, joined);
     return joined;
 }

@@ -1,15 +1,18 @@
 #include "kernel/composite/opaque_composite.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 #include "kernel/composite/composite_tiles.h"
+#include "kernel/composite/disjoint_composite.h"
 #include "kernel/composite/tile_cutting.h"
 #include "kernel/common/parallel_tasks.h"
 #include "kernel/composite/region_union_groups.h"
 #include "kernel/replay/replay_workers.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 
@@ -115,8 +118,8 @@ OpaqueCompositeOutput composite_cover_stack(const std::vector<const Clipper2Lib:
             const Clipper2Lib::Paths64 clip = collect_cover(stack, box_paths_bounds(chunk), budget);
             if (!clip.empty()) {
                 charge_clipper_input(budget, chunk, &clip);
-                chunk = clipper_boolean(budget, Clipper2Lib::ClipType::Difference, Clipper2Lib::FillRule::NonZero,
-                                        chunk, &clip);
+                chunk = region_boolean(budget, Clipper2Lib::ClipType::Difference, Clipper2Lib::FillRule::NonZero, chunk,
+                                       &clip);
                 charge_clipper_output(budget, chunk);
             }
             for (auto& path : chunk)
@@ -192,7 +195,7 @@ Clipper2Lib::Paths64 join_pieces(std::vector<Clipper2Lib::Paths64>& pieces, Comp
         return all;
     charge_clipper_input(budget, all, nullptr);
     Clipper2Lib::Paths64 joined =
-        clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, all);
+        region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, all);
     charge_clipper_output(budget, joined);
     return joined;
 }
@@ -221,7 +224,7 @@ Clipper2Lib::Paths64 join_tile_coverages(std::vector<Clipper2Lib::Paths64>& piec
     Clipper2Lib::Paths64 joined;
     if (!border.empty()) {
         charge_clipper_input(budget, border, nullptr);
-        joined = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, border);
+        joined = region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, border);
         charge_clipper_output(budget, joined);
     }
     joined.reserve(checked_size_sum(joined.size(), inside.size()));
@@ -269,27 +272,31 @@ OpaqueCompositeOutput opaque_composite(const std::vector<ReplayRegion>& regions,
     ComplexityBudget& budget = *params.budget;
 
     // A later region with the very same outline hides a region whole: it never enters a tile.
-    CompositeTile page;
-    std::vector<const Clipper2Lib::Paths64*> region_paths(regions.size());
-    for (std::size_t r = 0; r < regions.size(); ++r)
-        region_paths[r] = &regions[r].paths;
+    std::vector<bool> shown(regions.size(), false);
     {
         const auto geometry_less = [&regions](std::size_t i, std::size_t j) {
             return region_geometry_less(regions[i].paths, regions[j].paths);
         };
         std::set<std::size_t, decltype(geometry_less)> seen(geometry_less);
-        std::vector<bool> shown(regions.size(), false);
         for (std::size_t r = regions.size(); r-- > 0;)
             shown[r] = seen.insert(r).second && !regions[r].paths.empty();
-        for (std::size_t r = 0; r < regions.size(); ++r) {
-            if (!shown[r])
-                continue;
-            page.items.push_back(whole_region_item(r, regions[r].paths));
-            const IntBox box = box_paths_bounds(regions[r].paths);
-            if (box.valid) {
-                grow_int_box(page.rect, {box.xmin, box.ymin});
-                grow_int_box(page.rect, {box.xmax, box.ymax});
-            }
+    }
+    // Nested or stacked bands that touch nothing (line art) composite by their nesting, uncut.
+    if (std::optional<OpaqueCompositeOutput> nested = composite_disjoint_regions(regions, shown, budget))
+        return std::move(*nested);
+
+    CompositeTile page;
+    std::vector<const Clipper2Lib::Paths64*> region_paths(regions.size());
+    for (std::size_t r = 0; r < regions.size(); ++r)
+        region_paths[r] = &regions[r].paths;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (!shown[r])
+            continue;
+        page.items.push_back(whole_region_item(r, regions[r].paths));
+        const IntBox box = box_paths_bounds(regions[r].paths);
+        if (box.valid) {
+            grow_int_box(page.rect, {box.xmin, box.ymin});
+            grow_int_box(page.rect, {box.xmax, box.ymax});
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "kernel/commands/boxes.h"
 #include "kernel/bounds/packed_grid_bounds_index.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -110,7 +111,7 @@ Clipper2Lib::Paths64 union_overlapping_groups(Clipper2Lib::Paths64 a, Clipper2Li
         }
         charge_clipper_input(budget, group);
         Clipper2Lib::Paths64 merged =
-            clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, group);
+            region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, group);
         charge_clipper_output(budget, merged);
         result_size = checked_size_sum(result_size, merged.size());
         for (auto& path : merged)

@@ -11,7 +11,7 @@
 #include "kernel/lowering/grid_quantization.h"
 #include "kernel/lowering/lowering_error_records.h"
 #include "kernel/lowering/viewport_ring_clip.h"
-#include "kernel/topology/disjoint_rings.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -397,13 +397,7 @@ PreparedNormalization prepare_fill(const PaintCommand& command, const ReplayPara
     if (!rings.empty()) {
         const Clipper2Lib::FillRule rule = command.fill_rule == PaintFillRule::evenodd ? Clipper2Lib::FillRule::EvenOdd
                                                                                        : Clipper2Lib::FillRule::NonZero;
-        // Rings that touch nothing (nested outlines, contour lines) are united by their nesting:
-        // Clipper2's sweep would keep every ring's edges active across every other ring's rows.
-        if (std::optional<Clipper2Lib::Paths64> united = union_if_disjoint(rings, rule)) {
-            prepared.geometry = std::move(*united);
-        } else {
-            prepared.geometry = clipper_boolean(budget, Clipper2Lib::ClipType::Union, rule, rings);
-        }
+        prepared.geometry = region_boolean(budget, Clipper2Lib::ClipType::Union, rule, rings);
         charge_clipper_output(budget, prepared.geometry);
         if (prepared.geometry.empty()) {
             prepared.fragments.push_back(FragmentEntry::make(UnprintableReason::fill_rule_cancelled, -1));

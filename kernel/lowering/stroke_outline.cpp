@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -15,12 +17,14 @@
 #include "kernel/lowering/dash_pattern.h"
 #include "kernel/lowering/grid_quantization.h"
 #include "kernel/commands/input_precision.h"
+#include "kernel/common/complexity_budget.h"
 #include "kernel/common/kernel_errors.h"
 #include "kernel/lowering/crossing_wedges.h"
 #include "kernel/lowering/lowering_error_records.h"
 #include "kernel/lowering/stroke_piece_offset.h"
 #include "kernel/lowering/stroke_viewport_cut.h"
 #include "kernel/lowering/stroke_sweep.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -243,6 +247,36 @@ StrokeOutline stroke_command(const PaintCommand& command, double tolerance, doub
 
 namespace {
 
+// The union of a stroke's rings. Its joins' wedges share corners with the body they join, so the
+// rings of one subpath always touch: they go to the sweep as they are. A stroke of many subpaths
+// (concentric outlines in one path) whose rings one sweep would keep active across each other's
+// rows has each subpath's rings united apart: their results then mostly touch nothing and unite by
+// their nesting.
+Paths64 unite_stroke_rings(const Paths64& kept, const std::vector<std::int32_t>& subpaths, ComplexityBudget& budget) {
+    const bool several = std::adjacent_find(subpaths.begin(), subpaths.end(), std::not_equal_to<>()) != subpaths.end();
+    if (!several)
+        return clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+    const SweepForecast forecast = forecast_sweep(kept);
+    if (!sweep_worth_nesting(forecast))
+        return clipper_boolean(budget, forecast, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+    std::vector<std::size_t> order(kept.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return subpaths[a] < subpaths[b]; });
+    Paths64 united;
+    Paths64 group;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        group.push_back(kept[order[k]]);
+        if (k + 1 < order.size() && subpaths[order[k + 1]] == subpaths[order[k]])
+            continue;
+        Paths64 part = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, group);
+        united.insert(united.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        group.clear();
+    }
+    return region_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, united);
+}
+
 // One lowering of the stroke's outline onto the grid with chords `chord_error` deep (millimetres, at the
 // least share of `chord_zones`; curves far from the zones keep more of the error); the rings handed to the
 // union are left in `kept`.
@@ -275,6 +309,8 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
 
     kept.clear();
     kept.reserve(outline.rings.size());
+    std::vector<std::int32_t> kept_subpaths;
+    kept_subpaths.reserve(outline.rings.size());
     std::uint64_t kept_points = 0;
     std::vector<double> errors;
     if (records != nullptr) {
@@ -308,6 +344,7 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
             charge_lowered_ring(budget);
             kept_points = checked_size_sum(kept_points, grid.size());
             kept.push_back(std::move(grid));
+            kept_subpaths.push_back(ring.subpath_index);
         } else if (ring.reports_collapse) {
             // Holes and miter wedges may vanish on the grid while the stroke around them prints.
             prepared.fragments.push_back(FragmentEntry::make(UnprintableReason::stroke_collapse, ring.subpath_index));
@@ -324,7 +361,7 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
     prepared.input_precision_error_x = input_error.x;
     prepared.input_precision_error_y = input_error.y;
     if (!kept.empty()) {
-        prepared.geometry = clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::NonZero, kept);
+        prepared.geometry = unite_stroke_rings(kept, kept_subpaths, budget);
         drop_false_holes(prepared.geometry, kUnionSpeckShare * params.flattening_error / params.grid_quantum);
         charge_clipper_output(budget, prepared.geometry);
     }

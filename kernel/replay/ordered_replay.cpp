@@ -8,6 +8,7 @@
 
 #include "kernel/result/collection_appends.h"
 #include "kernel/lowering/grid_quantization.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -74,8 +75,8 @@ PreparedNormalization apply_viewport_clip(PreparedNormalization prepared, const 
     const bool overlaps = box.xmin < rect.xmax && box.xmax > rect.xmin && box.ymin < rect.ymax && box.ymax > rect.ymin;
     if (overlaps) {
         charge_clipper_input(*params.budget, prepared.geometry, &viewport);
-        prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
-                                            Clipper2Lib::FillRule::NonZero, prepared.geometry, &viewport);
+        prepared.geometry = region_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                           Clipper2Lib::FillRule::NonZero, prepared.geometry, &viewport);
         charge_clipper_output(*params.budget, prepared.geometry);
     } else {
         prepared.geometry.clear();
@@ -95,8 +96,8 @@ PreparedNormalization apply_clip_stack(PreparedNormalization prepared,
         prepared.input_precision_error_y = std::max(prepared.input_precision_error_y, clip.input_precision_error_y);
         const bool had_geometry = !prepared.geometry.empty();
         if (had_geometry) {  // nothing intersects with nothing: the engine need not run
-            prepared.geometry = clipper_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
-                                                Clipper2Lib::FillRule::NonZero, prepared.geometry, &clip.geometry);
+            prepared.geometry = region_boolean(*params.budget, Clipper2Lib::ClipType::Intersection,
+                                               Clipper2Lib::FillRule::NonZero, prepared.geometry, &clip.geometry);
             charge_clipper_output(*params.budget, prepared.geometry);
         }
         if (had_geometry && prepared.geometry.empty()) {

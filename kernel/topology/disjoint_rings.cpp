@@ -1,6 +1,7 @@
 #include "kernel/topology/disjoint_rings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/child_lists.h"
+#include "kernel/topology/region_boolean.h"
 
 namespace pavrix_svg_core {
 namespace {
@@ -16,12 +18,6 @@ using Clipper2Lib::Path64;
 using Clipper2Lib::Paths64;
 using Clipper2Lib::Point64;
 using Arithmetic = FaceArithmetic<std::int64_t>;
-
-// Rings sampled to tell nested rings from rings side by side, and the boxes that must hold one of
-// them: from that depth on a sweep's work per point passes what ordinary coverage costs (about 32
-// rows an edge), and below it the proof would rarely pay for itself.
-constexpr std::size_t kNestingSamples = 16;
-constexpr std::size_t kDeepNesting = 16;
 
 // Sweep order: bottom to top, left to right along a row.
 bool sweeps_before(const Point64& p, const Point64& q) noexcept {
@@ -213,10 +209,14 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
         }
         first += size;
     }
-    std::sort(vertices.begin(), vertices.end(),
-              [](const SweepVertex& a, const SweepVertex& b) { return sweeps_before(a.point(), b.point()); });
-    for (std::size_t k = 1; k < vertices.size(); ++k) {
-        if (vertices[k].point() == vertices[k - 1].point()) {
+    // Sorting points with their vertex's place moves a third of the bytes the vertices would.
+    std::vector<std::pair<Point64, std::uint32_t>> order(total);
+    for (std::uint32_t k = 0; k < total; ++k) {
+        order[k] = {vertices[k].point(), k};
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return sweeps_before(a.first, b.first); });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (order[k].first == order[k - 1].first) {
             return std::nullopt;  // a repeated point: rings touch, or one meets itself
         }
     }
@@ -235,7 +235,8 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
 
     handles_.resize(total);
     std::vector<std::size_t> parents(ring_count, kNoParentRing);
-    for (const SweepVertex& vertex : vertices) {
+    for (const auto& entry : order) {
+        const SweepVertex& vertex = vertices[entry.second];
         const Point64& point = vertex.point();
         const SweepEdge* edges[2] = {&vertex.before, &vertex.after};
         const std::size_t ids[2] = {vertex.before.index + std::size_t{vertex.ring_first}, vertex.edge_id};
@@ -265,30 +266,6 @@ std::optional<std::vector<std::size_t>> DisjointSweep::run() {
         parents[ring] = inside ? beside.ring : parents[beside.ring];
     }
     return parents;
-}
-
-// Whether some of the rings lie inside many others' boxes: sampled rings, evenly spread over the
-// list, are counted in the boxes that strictly hold theirs. Rings side by side, as holes and
-// outlines of ordinary coverage lie, are held by a few at most.
-bool rings_nest_deeply(const Paths64& rings) {
-    std::vector<FaceBox<std::int64_t>> boxes(rings.size());
-    for (std::size_t r = 0; r < rings.size(); ++r) {
-        boxes[r] = ring_box(rings[r]);
-    }
-    const std::size_t step = std::max<std::size_t>(1, rings.size() / kNestingSamples);
-    for (std::size_t sample = 0; sample < rings.size(); sample += step) {
-        const FaceBox<std::int64_t>& inner = boxes[sample];
-        std::size_t holding = 0;
-        for (const FaceBox<std::int64_t>& outer : boxes) {
-            const bool strictly = outer.xmin < inner.xmin && outer.ymin < inner.ymin && outer.xmax > inner.xmax &&
-                                  outer.ymax > inner.ymax;
-            holding += strictly ? 1 : 0;
-        }
-        if (holding >= kDeepNesting) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // At its lowest point a simple ring turns the way it runs.
@@ -340,17 +317,37 @@ std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Paths64& rin
 
 namespace {
 
-// The winding each ring adds inside it and the rings it stands for (for even-odd depth).
+// The two operands of a boolean: the subject's rings and the clip's.
+constexpr std::size_t kOperands = 2;
+
+// The winding each ring adds inside it and the rings it stands for (for even-odd depth), per operand.
 struct RingWeights {
-    std::vector<std::int64_t> winding;
-    std::vector<std::size_t> copies;
+    std::vector<std::array<std::int64_t, kOperands>> winding;
+    std::vector<std::array<std::size_t, kOperands>> copies;
 };
 
-Paths64 union_weighted_rings(const Paths64& rings, const std::vector<std::size_t>& parents, const RingWeights& weights,
-                             Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents) {
+// Coverage of the boolean where the subject's and the clip's own coverage are as given; a union
+// of one operand sees no clip coverage anywhere.
+bool combined(Clipper2Lib::ClipType type, bool subject, bool clip) noexcept {
+    switch (type) {
+    case Clipper2Lib::ClipType::Intersection:
+        return subject && clip;
+    case Clipper2Lib::ClipType::Difference:
+        return subject && !clip;
+    case Clipper2Lib::ClipType::Xor:
+        return subject != clip;
+    default:
+        break;
+    }
+    return subject || clip;
+}
+
+Paths64 combine_weighted_rings(const Paths64& rings, const std::vector<std::size_t>& parents,
+                               const RingWeights& weights, Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                               std::vector<std::size_t>* kept_parents) {
     const std::size_t count = rings.size();
-    std::vector<std::int64_t> winding(count, 0);  // inside each ring
-    std::vector<std::size_t> depth(count, 0);
+    std::vector<std::array<std::int64_t, kOperands>> winding(count);  // inside each ring
+    std::vector<std::array<std::size_t, kOperands>> depth(count);
     std::vector<bool> covered_inside(count, false);
     std::vector<bool> kept(count, false);
     // For the rings inside ring r: the nearest kept ring enclosing them (r itself when kept).
@@ -358,9 +355,13 @@ Paths64 union_weighted_rings(const Paths64& rings, const std::vector<std::size_t
     for (const std::size_t r : parents_first_order(parents)) {
         const std::size_t parent = parents[r];
         const bool top = parent == kNoParentRing;
-        winding[r] = (top ? 0 : winding[parent]) + weights.winding[r];
-        depth[r] = (top ? 0 : depth[parent]) + weights.copies[r];
-        covered_inside[r] = covered(rule, winding[r], depth[r]);
+        std::array<bool, kOperands> operand_covered{};
+        for (std::size_t k = 0; k < kOperands; ++k) {
+            winding[r][k] = (top ? 0 : winding[parent][k]) + weights.winding[r][k];
+            depth[r][k] = (top ? 0 : depth[parent][k]) + weights.copies[r][k];
+            operand_covered[k] = covered(rule, winding[r][k], depth[r][k]);
+        }
+        covered_inside[r] = combined(type, operand_covered[0], operand_covered[1]);
         kept[r] = covered_inside[r] != (!top && covered_inside[parent]);
         const std::size_t enclosing = top ? kNoParentRing : kept_enclosing[parent];
         kept_enclosing[r] = kept[r] ? r : enclosing;
@@ -437,9 +438,10 @@ std::uint64_t ring_hash(const Path64& ring, const RingReading& reading) noexcept
     return hash;
 }
 
-// Each ring once, with the windings of its copies: rings cut to one rectangle (paint clipped
-// around the viewport) become that rectangle, and copies would otherwise touch.
-Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
+// Each ring once, with the windings of its copies per operand (the first `subject_count` rings are
+// the subject's): rings cut to one rectangle (paint clipped around the viewport) become that
+// rectangle, and copies would otherwise touch.
+Paths64 distinct_rings(const Paths64& rings, std::size_t subject_count, RingWeights& weights) {
     const std::size_t count = rings.size();
     std::vector<RingReading> readings(count);
     std::vector<std::pair<std::uint64_t, std::size_t>> keys(count);
@@ -481,17 +483,34 @@ Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
         if (first == r) {
             slot[r] = distinct.size();
             distinct.push_back(rings[r]);
-            weights.winding.push_back(0);
-            weights.copies.push_back(0);
+            weights.winding.push_back({});
+            weights.copies.push_back({});
         }
         const std::size_t s = slot[first];
+        const std::size_t operand = r < subject_count ? 0 : 1;
         // Rings with three or more points that read alike but run apart are reversed copies.
         const bool reversed = readings[r].forward != readings[first].forward;
         const bool ccw = simple_ring_counter_clockwise(distinct[s]);
-        weights.winding[s] += (ccw != reversed) ? 1 : -1;
-        ++weights.copies[s];
+        weights.winding[s][operand] += (ccw != reversed) ? 1 : -1;
+        ++weights.copies[s][operand];
     }
     return distinct;
+}
+
+// The boolean of the rings (the first `subject_count` the subject's, the rest the clip's) by their
+// nesting, std::nullopt where a ring has fewer than three points or rings touch.
+std::optional<Paths64> combine_if_disjoint(const Paths64& rings, std::size_t subject_count, Clipper2Lib::ClipType type,
+                                           Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents) {
+    if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {
+        return std::nullopt;
+    }
+    RingWeights weights;
+    const Paths64 distinct = distinct_rings(rings, subject_count, weights);
+    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(distinct);
+    if (!parents) {
+        return std::nullopt;
+    }
+    return combine_weighted_rings(distinct, *parents, weights, type, rule, kept_parents);
 }
 
 }  // namespace
@@ -499,31 +518,34 @@ Paths64 distinct_rings(const Paths64& rings, RingWeights& weights) {
 Paths64 union_disjoint_rings(const Paths64& rings, const std::vector<std::size_t>& parents, Clipper2Lib::FillRule rule,
                              std::vector<std::size_t>* kept_parents) {
     RingWeights weights;
-    weights.copies.assign(rings.size(), 1);
+    weights.copies.assign(rings.size(), {1, 0});
     weights.winding.resize(rings.size());
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        weights.winding[r] = simple_ring_counter_clockwise(rings[r]) ? 1 : -1;
+        weights.winding[r] = {simple_ring_counter_clockwise(rings[r]) ? 1 : -1, 0};
     }
-    return union_weighted_rings(rings, parents, weights, rule, kept_parents);
+    return combine_weighted_rings(rings, parents, weights, Clipper2Lib::ClipType::Union, rule, kept_parents);
 }
 
 std::optional<Paths64> union_if_disjoint(const Paths64& rings, Clipper2Lib::FillRule rule,
                                          std::vector<std::size_t>* kept_parents) {
-    // Rings a sweep crosses at little cost per point leave nothing to gain: only nested ones, whose
-    // edges stay active across one another's rows, are worth the proof.
-    if (rings.size() < kDisjointNestingMinRings || !rings_nest_deeply(rings)) {
+    // Rings a sweep crosses at little cost per point leave nothing to gain: only nested or stacked
+    // ones, whose edges stay active across one another's rows, are worth the proof.
+    if (!sweep_worth_nesting(bound_sweep(rings))) {
         return std::nullopt;
     }
-    if (std::any_of(rings.begin(), rings.end(), [](const Path64& ring) { return ring.size() < 3; })) {
-        return std::nullopt;
+    return combine_if_disjoint(rings, rings.size(), Clipper2Lib::ClipType::Union, rule, kept_parents);
+}
+
+std::optional<Paths64> boolean_if_disjoint(Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                                           const Paths64& subject, const Paths64* clip) {
+    if (clip == nullptr || clip->empty()) {
+        return combine_if_disjoint(subject, subject.size(), type, rule, nullptr);
     }
-    RingWeights weights;
-    const Paths64 distinct = distinct_rings(rings, weights);
-    const std::optional<std::vector<std::size_t>> parents = disjoint_ring_parents(distinct);
-    if (!parents) {
-        return std::nullopt;
-    }
-    return union_weighted_rings(distinct, *parents, weights, rule, kept_parents);
+    Paths64 rings;
+    rings.reserve(subject.size() + clip->size());
+    rings.insert(rings.end(), subject.begin(), subject.end());
+    rings.insert(rings.end(), clip->begin(), clip->end());
+    return combine_if_disjoint(rings, subject.size(), type, rule, nullptr);
 }
 
 bool nest_disjoint_union(const Paths64& rings, Clipper2Lib::FillRule rule, FaceNode& root) {

@@ -18,11 +18,6 @@ namespace pavrix_svg_core {
 // The top of the nesting, the same mark nest_faces_enclosed_by reads.
 inline constexpr std::size_t kNoParentRing = kNoEnclosingLoop;
 
-// Below this many rings a boolean's own sweep costs about what the proof does: nested rings
-// only make it quadratic (every ring's edges stay active across every other ring's rows) once
-// they are counted in hundreds.
-inline constexpr std::size_t kDisjointNestingMinRings = 64;
-
 // Coordinates must stay strictly inside this bound so that coordinate differences and their
 // products fit the exact 64- and 128-bit predicates.
 inline constexpr std::int64_t kMaxDisjointCoordinate = std::int64_t{1} << 61;
@@ -43,11 +38,21 @@ std::optional<std::vector<std::size_t>> disjoint_ring_parents(const Clipper2Lib:
 Clipper2Lib::Paths64 union_disjoint_rings(const Clipper2Lib::Paths64& rings, const std::vector<std::size_t>& parents,
                                           Clipper2Lib::FillRule rule, std::vector<std::size_t>* kept_parents = nullptr);
 
-// disjoint_ring_parents then union_disjoint_rings, for ring sets of at least
-// kDisjointNestingMinRings rings that a sweep would find costly (excess_sweep_work above 0: the
-// rings nest); std::nullopt where the rings are fewer, cheap to sweep, or touch.
+// disjoint_ring_parents then union_disjoint_rings, for ring sets a sweep would find costly
+// (sweep_worth_nesting by the linear bound of its work: the rings nest or stack); std::nullopt
+// where the rings are cheap to sweep or touch.
 std::optional<Clipper2Lib::Paths64> union_if_disjoint(const Clipper2Lib::Paths64& rings, Clipper2Lib::FillRule rule,
                                                       std::vector<std::size_t>* kept_parents = nullptr);
+
+// The boolean `type` of subject and clip (none: the subject alone) under `rule`, from the nesting
+// of all their rings together, where no ring of either touches any ring of either: each ring across
+// which the result's coverage changes, turned counter-clockwise where it encloses coverage and
+// clockwise where it bounds a hole. The region Clipper2 gives, up to where each ring starts, the
+// order of rings and collinear vertices; std::nullopt where a ring has fewer than three points or
+// rings touch or cross.
+std::optional<Clipper2Lib::Paths64> boolean_if_disjoint(Clipper2Lib::ClipType type, Clipper2Lib::FillRule rule,
+                                                        const Clipper2Lib::Paths64& subject,
+                                                        const Clipper2Lib::Paths64* clip = nullptr);
 
 // For the rings union_if_disjoint takes: appends the faces of their union
 // under `rule` below `root` (what nest_faces gives of the union's rings, up to where each ring

@@ -192,3 +192,19 @@ def test_nested_rings_that_touch_past_the_sweep_cap_are_refused_at_once():
     with pytest.raises(RuntimeError, match="sweep_work_limit"):
         find_holes_mm(rings, 1.0, 0.0)
 
+
+
+def test_points_closer_than_the_grid_meet_and_nested_rings_stay_apart():
+    # 9,000 nested squares (past the sweep cap), alternately shells and holes, each corner doubled by a
+    # point 1 nm away (the analysis's grid is finer than 10 nm): the doubles meet on the grid, the rings
+    # still touch nothing and are nested without a sweep; every gap of area 4·(2s - 1) mm² up to s = 9
+    # is a hole.
+    def doubled_corners(s):
+        ring = square(-s, -s, s, s, clockwise=s % 2 == 1)
+        return np.repeat(ring, 2, axis=0) + np.tile([[0.0, 0.0], [1e-6, 0.0]], (len(ring), 1))
+
+    rings = [doubled_corners(s) for s in range(1, 9001)]
+    holes, coverage = run(rings, 4 * 17, 0.0)
+    assert sorted(area(shell) + sum(area(r) for r in interiors) for shell, interiors in holes) == [
+        4 * (2 * s - 1) for s in range(1, 10, 2)]
+    assert len(coverage) == 4500 - 4

@@ -160,9 +160,10 @@ CASES = [
     ("wavy_ring_of_2000_points", lambda: wavy_ring(2000), 100, 0.05, SUPPORTED),
     ("stroked_spiral_of_1000_points", lambda: stroked_spiral(1000), 100, 0.05, SUPPORTED),
     ("stroked_zigzag_of_300_points", lambda: stroked_zigzag(300), 100, 0.05, SUPPORTED),
-    # Radial spikes and dense turns stack edges across the whole height: the sweep that would
-    # unite them is refused before it runs instead of taking minutes.
-    ("wavy_ring_of_10^5_points", lambda: wavy_ring(10**5), 100, 0.05, COMPLEXITY),
+    # Radial spikes stack edges across the whole height, but one ring that touches nothing needs
+    # no sweep; dense turns of a stroke touch their joins: the sweep that would unite them is
+    # refused before it runs instead of taking minutes.
+    ("wavy_ring_of_10^5_points", lambda: wavy_ring(10**5), 100, 0.05, SUPPORTED),
     ("stroked_spiral_of_10^5_points", lambda: stroked_spiral(10**5), 100, 0.05, COMPLEXITY),
     # Deep groups with opacity, below and far past the nesting cap.
     ("opacity_groups_500_deep", lambda: nested_groups(500), 100, 0.05, SUPPORTED),

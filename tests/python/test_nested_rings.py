@@ -1,6 +1,7 @@
 """Many rings nested in one another, through the analysis and the hole compensation, against ring counts,
 nesting and areas worked out by hand: concentric squares and circles under both fill rules, rings in
-equal and alternating directions, rings touching at a point, and a strip crossing all the others.
+equal and alternating directions, rings touching at a point, a strip crossing all the others, and line
+art (concentric stroked squares and circles, a stroked spiral).
 bench/nested_rings_bench.py runs the same documents at up to 20,000 rings and times them."""
 
 import math
@@ -70,6 +71,35 @@ def same(expected):
     return dict.fromkeys(ALL, expected)
 
 
+# Line art: stroked bands half a unit wide, one unit apart, so that no two touch.
+BANDS, PEN = 200, 0.5
+SPIRAL_TURNS, SPIRAL_STEPS = 12, 60  # a polyline of 60 points a turn, moving out one unit a turn
+
+
+def stroked(d):
+    return f'<path fill="none" stroke="#000" stroke-width="{PEN}" d="{d}"/>'
+
+
+def spiral_points():
+    return [((1 + k / SPIRAL_STEPS) * math.cos(2 * math.pi * k / SPIRAL_STEPS),
+             (1 + k / SPIRAL_STEPS) * math.sin(2 * math.pi * k / SPIRAL_STEPS))
+            for k in range(SPIRAL_TURNS * SPIRAL_STEPS + 1)]
+
+
+def spiral_band_area():
+    """Mitred joins add as much outside each turn as the segments overlap inside it: length times width."""
+    points = spiral_points()
+    return PEN * sum(math.dist(p, q) for p, q in zip(points, points[1:]))
+
+
+BAND_BOX = (-BANDS - PEN / 2, -BANDS - PEN / 2, 2 * BANDS + PEN, 2 * BANDS + PEN)  # the outer pen's edge
+SPIRAL_BOX = SPIRAL_TURNS + 3  # unit squares in two corners mark the painted box
+SPIRAL_MARKS = (f'<path d="M{-SPIRAL_BOX} {-SPIRAL_BOX} h1 v1 h-1 Z"/>'
+                f'<path d="M{SPIRAL_BOX - 1} {SPIRAL_BOX - 1} h1 v1 h-1 Z"/>')
+SQUARE_BANDS = [((2 * s + PEN) ** 2, [(2 * s - PEN) ** 2]) for s in range(1, BANDS + 1)]
+CIRCLE_BANDS = [(disc_area(r + PEN / 2), [disc_area(r - PEN / 2)]) for r in range(1, BANDS + 1)]
+
+
 # (why, body, painted box (x, y, width, height) in source units, curved, expected faces per collection)
 CASES = [
     ("evenodd, one direction: every other gap is a hole", path("evenodd", [square(s) for s in range(1, N + 1)]),
@@ -108,6 +138,15 @@ CASES = [
      (-CIRCLES, -CIRCLES, 2 * CIRCLES, 2 * CIRCLES), True, same(annuli(range(CIRCLES, 0, -2), disc_area))),
     ("nonzero circles, one direction", path("nonzero", [circle(k) for k in range(1, CIRCLES + 1)]),
      (-CIRCLES, -CIRCLES, 2 * CIRCLES, 2 * CIRCLES), True, same([(disc_area(CIRCLES), [])])),
+    ("line art: concentric stroked squares, one element each",
+     "".join(stroked(square(s)) for s in range(1, BANDS + 1)), BAND_BOX, False, same(SQUARE_BANDS)),
+    ("line art: concentric stroked squares in one path", stroked(" ".join(square(s) for s in range(1, BANDS + 1))),
+     BAND_BOX, False, same(SQUARE_BANDS)),
+    ("line art: concentric stroked circles, one element each",
+     "".join(stroked(circle(r)) for r in range(1, BANDS + 1)), BAND_BOX, True, same(CIRCLE_BANDS)),
+    ("line art: a stroked spiral, one band winding round its own turns",
+     stroked("M" + " L".join(f"{x!r} {y!r}" for x, y in spiral_points())) + SPIRAL_MARKS,
+     (-SPIRAL_BOX, -SPIRAL_BOX, 2 * SPIRAL_BOX, 2 * SPIRAL_BOX), False, same([(spiral_band_area(), []), (1, []), (1, [])])),
     ("opaque discs each painted inside the one before: a target of annuli",
      TARGET, (-CIRCLES, -CIRCLES, 2 * CIRCLES, 2 * CIRCLES), True,
      {"raw": [(disc_area(k), []) for k in range(1, CIRCLES + 1)],

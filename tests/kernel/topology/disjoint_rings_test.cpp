@@ -1,5 +1,5 @@
 // Rings that touch nothing: the sweep's verdict and nesting against brute force, and the union
-// it gives against Clipper2's on random ring sets.
+// and the booleans it gives against Clipper2's on random ring sets.
 
 #include "kernel/topology/disjoint_rings.h"
 
@@ -15,6 +15,7 @@
 
 #include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/face_nesting.h"
+#include "tests/kernel/topology/ring_set_support.h"
 
 namespace {
 
@@ -139,23 +140,6 @@ std::vector<std::size_t> brute_force_parents(const Paths64& rings) {
     return parents;
 }
 
-// Each ring started at its least point, then the rings sorted: rings equal up to where each starts.
-Paths64 normalized(Paths64 rings) {
-    for (Path64& ring : rings) {
-        std::rotate(
-            ring.begin(),
-            std::min_element(ring.begin(), ring.end(),
-                             [](const Point64& a, const Point64& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }),
-            ring.end());
-    }
-    std::sort(rings.begin(), rings.end(), [](const Path64& a, const Path64& b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(),
-            [](const Point64& p, const Point64& q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
-    });
-    return rings;
-}
-
 // Rings around random centres, each inside its parent's clear disc or beside its siblings; on a
 // coarse grid (`fine` false) rounding makes many touch or cross.
 Paths64 random_rings(std::mt19937_64& random, bool fine) {
@@ -224,19 +208,60 @@ TEST_P(RandomDisjointRings, VerdictNestingAndUnionAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomDisjointRings, ::testing::Range(0, 300));
 
+// The same ring sets split at random between subject and clip, some rings in both: union,
+// difference and intersection from the nesting against Clipper2's sweep, and no answer where
+// rings touch or cross, so that the sweep stays in charge there.
+class RandomDisjointBooleans : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomDisjointBooleans, AgreeWithClipperOrDecline) {
+    std::mt19937_64 random(static_cast<std::uint64_t>(GetParam()) + 1000);
+    const bool fine = GetParam() % 2 == 0;
+    const Paths64 rings = random_rings(random, fine);
+    std::uniform_int_distribution<int> side(0, 5);
+    Paths64 subject;
+    Paths64 clip;
+    for (const Path64& ring : rings) {
+        const int pick = side(random);
+        (pick < 3 ? subject : clip).push_back(ring);
+        if (pick == 5) {
+            subject.push_back(ring);  // one ring in both operands: copies stand once
+        }
+    }
+    const bool touch = rings_touch(rings);
+    for (const auto type :
+         {Clipper2Lib::ClipType::Union, Clipper2Lib::ClipType::Difference, Clipper2Lib::ClipType::Intersection}) {
+        for (const FillRule rule : {FillRule::EvenOdd, FillRule::NonZero, FillRule::Positive}) {
+            const std::optional<Paths64> nested = boolean_if_disjoint(type, rule, subject, &clip);
+            ASSERT_EQ(nested.has_value(), !touch) << "seed " << GetParam();
+            if (!nested) {
+                continue;
+            }
+            Clipper2Lib::Clipper64 clipper;
+            clipper.AddSubject(subject);
+            clipper.AddClip(clip);
+            Paths64 expected;
+            ASSERT_TRUE(clipper.Execute(type, rule, expected));
+            EXPECT_EQ(normalized(*nested), normalized(expected))
+                << "seed " << GetParam() << ", type " << static_cast<int>(type) << ", rule " << static_cast<int>(rule);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomDisjointBooleans, ::testing::Range(0, 200));
+
 // Copies of a ring, either way round and started anywhere, stand once with their windings.
 TEST(UnionIfDisjoint, CopiesOfOneRingMatchClipper) {
     for (const FillRule rule : {FillRule::EvenOdd, FillRule::NonZero, FillRule::Positive}) {
         for (int reversed_copies = 0; reversed_copies <= 3; ++reversed_copies) {
             Paths64 rings;
-            for (std::int64_t s = 1; s <= 70; ++s) {
+            for (std::int64_t s = 1; s <= 400; ++s) {  // nested deep enough to be worth the proof
                 rings.push_back(square(-s, -s, 2 * s, s % 3 != 0));
             }
             for (int copy = 0; copy < 3; ++copy) {
-                Path64 ring = square(-100, -100, 200, copy >= reversed_copies);
+                Path64 ring = square(-1000, -1000, 2000, copy >= reversed_copies);
                 std::rotate(ring.begin(), ring.begin() + copy, ring.end());
                 rings.push_back(ring);
-                rings.push_back(square(-50, -50, 100, copy % 2 == 0));
+                rings.push_back(square(-200, -200, 400, copy % 2 == 0));
             }
             Clipper2Lib::Clipper64 clipper;
             clipper.AddSubject(rings);
