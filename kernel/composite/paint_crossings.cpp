@@ -156,7 +156,7 @@ std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegio
             const double length = std::max(
                 std::hypot(static_cast<double>(edge.b.x - edge.a.x), static_cast<double>(edge.b.y - edge.a.y)),
                 std::hypot(static_cast<double>(other.b.x - other.a.x), static_cast<double>(other.b.y - other.a.y)));
-            contacts.push_back(PaintContact{edge.region, other.region, box, length});
+            contacts.push_back(PaintContact{edge.region, other.region, box, length, gap});
         });
     }
     return contacts;
@@ -450,10 +450,12 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
                                  params.origin_y + static_cast<double>(contact.box.ymin) * unit - error,
                                  params.origin_x + static_cast<double>(contact.box.xmax) * unit + error,
                                  params.origin_y + static_cast<double>(contact.box.ymax) * unit + error};
+            // Chords whose errors together stay below the gap cannot cross where the exact outlines do not.
+            const double needed = std::clamp(contact.gap / (kContactGapShares * base), kMinPaintChordShare, 1.0);
             for (const std::size_t region : {contact.first, contact.second}) {
                 const std::size_t position = paint_positions[region];
-                if (paint_has_chords(commands[position]))
-                    ask(position, kMinPaintChordShare, zone);
+                if (paint_has_chords(commands[position]) && needed < 1.0)
+                    ask(position, needed, zone);
             }
         }
     }

@@ -63,6 +63,7 @@ struct PaintContact {
     std::size_t second = 0;
     IntBox box;
     double edge_length = 0.0;  // of the longer edge, grid units
+    double gap = 0.0;          // between the two edges, grid units
 };
 
 // Where two paints' edges run alongside each other: their outlines follow one curve (a shadow's rounded
@@ -79,6 +80,10 @@ struct AlongsideStretch {
 // lying on one another (a shadow's side under the shape's). No chord shortening gives them a tip, and
 // chords crossing at a tangency still meet at the angle of a chord's turn, far above it.
 inline constexpr double kCoincidentSine = 1e-6;
+
+// Two edges a gap apart are resolved by chords whose errors add up to less than it: each paint's chords
+// keep the gap over this many flattening errors (twice the two errors' sum).
+inline constexpr double kContactGapShares = 4.0;
 
 // Contacts run alongside where those of one pair of regions that overlap one another span this many times
 // their edges' length: a crossing at an angle leaves the other edge within a chord or two.
