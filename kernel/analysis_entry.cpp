@@ -113,10 +113,16 @@ std::shared_ptr<NativeResult> analyze_recording(const std::function<RecorderResu
     }
 
     std::shared_ptr<NativeResult> result;
+    NativeResult spent;
     try {
-        result = run_print_geometry_kernel(std::move(recording), target_width_mm, tolerance_mm, environment);
+        result = run_print_geometry_kernel(std::move(recording), target_width_mm, tolerance_mm, environment, &spent);
     } catch (const std::exception&) {
-        return result_for_failure(std::current_exception(), input_paint_count, recorder_seconds);
+        // A refusal keeps the timers of the stages it finished; the rest of the kernel's time is the stage
+        // that refused.
+        result = result_for_failure(std::current_exception(), input_paint_count, recorder_seconds);
+        copy_stage_seconds(spent, *result);
+        result->kernel_seconds = seconds_between(record_end, clock_nanoseconds());
+        return result;
     }
     result->recorder_seconds = recorder_seconds;
     result->kernel_seconds = seconds_between(record_end, clock_nanoseconds());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -236,6 +238,24 @@ struct PaintPassInputs {
 };
 
 // What one pass leaves for the export of the visible regions and the silhouette.
+// Adds the time since its start to a stage's timer when the stage leaves by an exception, so that a refusal
+// says which stage it came from.
+class StageClockOnFailure {
+public:
+    StageClockOnFailure(double& seconds, std::int64_t start) noexcept : seconds_(seconds), start_(start) {}
+    StageClockOnFailure(const StageClockOnFailure&) = delete;
+    StageClockOnFailure& operator=(const StageClockOnFailure&) = delete;
+    ~StageClockOnFailure() {
+        if (std::uncaught_exceptions() > exceptions_)
+            seconds_ += seconds_between(start_, clock_nanoseconds());
+    }
+
+private:
+    double& seconds_;
+    std::int64_t start_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
 struct PaintPassOutput {
     bool stopped = false;  // the result is final: a refusal, or nothing that prints
     std::vector<ReplayRegion> visible;
@@ -254,7 +274,9 @@ PaintPassOutput run_paint_pass(const PaintPassInputs& in, const ReplayParams& pa
                                std::vector<PrecisionRecord>& precision_records) {
     PaintPassOutput out;
     const std::int64_t replay_start = clock_nanoseconds();
+    std::optional<StageClockOnFailure> clock_replay(std::in_place, result.replay_seconds, replay_start);
     ReplayOutput replay = replay_commands(in.commands, params);
+    clock_replay.reset();
     const std::int64_t replay_end = clock_nanoseconds();
     result.replay_seconds += seconds_between(replay_start, replay_end);
     result.replay_worker_count = replay.worker_count;
@@ -283,6 +305,7 @@ PaintPassOutput run_paint_pass(const PaintPassInputs& in, const ReplayParams& pa
     result.topology_seconds += seconds_between(replay_end, topology_end);
 
     // Stage 4: raw export.
+    std::optional<StageClockOnFailure> clock_raw(std::in_place, result.normalization_raw_seconds, topology_end);
     for (std::size_t first = 0; first < regions.size(); first += kExportBatch) {
         const std::size_t count = std::min(kExportBatch, regions.size() - first);
         std::vector<PreparedRegionFaces> faces =
@@ -306,6 +329,7 @@ PaintPassOutput run_paint_pass(const PaintPassInputs& in, const ReplayParams& pa
         return out;
     }
     const std::int64_t raw_end = clock_nanoseconds();
+    clock_raw.reset();
     result.normalization_raw_seconds += seconds_between(topology_end, raw_end);
     if (all_regions_empty(regions)) {
         finish_supported(result);
@@ -315,6 +339,7 @@ PaintPassOutput run_paint_pass(const PaintPassInputs& in, const ReplayParams& pa
 
     // Stage 5: compositing. Where two paints' edges cross at a narrow angle in what prints, their
     // chords' error moves the wedge's tip: the wedges are assessed before the raw regions are spent.
+    const StageClockOnFailure clock_composite(result.composite_seconds, raw_end);
     std::vector<const Clipper2Lib::Paths64*> outputs;
     if (in.alpha) {
         AlphaCompositeResult composite = alpha_composite_by_runs(regions, replay.program, params);
@@ -385,11 +410,44 @@ bool check_result_precision(const ResultPrecisionContext& context) {
     return false;
 }
 
+void copy_stage_seconds(const NativeResult& from, NativeResult& to) noexcept {
+    to.bounds_seconds = from.bounds_seconds;
+    to.replay_seconds = from.replay_seconds;
+    to.topology_seconds = from.topology_seconds;
+    to.normalization_raw_seconds = from.normalization_raw_seconds;
+    to.composite_seconds = from.composite_seconds;
+    to.normalization_visible_seconds = from.normalization_visible_seconds;
+    to.export_seconds = from.export_seconds;
+}
+
+namespace {
+
+// Copies the stage timers into `spent` when the run leaves by an exception.
+class StageSecondsOnFailure {
+public:
+    StageSecondsOnFailure(const NativeResult& result, NativeResult* spent) noexcept : result_(result), spent_(spent) {}
+    StageSecondsOnFailure(const StageSecondsOnFailure&) = delete;
+    StageSecondsOnFailure& operator=(const StageSecondsOnFailure&) = delete;
+    ~StageSecondsOnFailure() {
+        if (spent_ != nullptr && std::uncaught_exceptions() > exceptions_)
+            copy_stage_seconds(result_, *spent_);
+    }
+
+private:
+    const NativeResult& result_;
+    NativeResult* spent_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
+}  // namespace
+
 std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording, double target_width_mm,
-                                                        double tolerance_mm, const ReplayEnvironment& environment) {
+                                                        double tolerance_mm, const ReplayEnvironment& environment,
+                                                        NativeResult* spent) {
     // Stage 0: set-up.
     std::shared_ptr<NativeResult> shared_result = make_native_result();
     NativeResult& result = *shared_result;
+    const StageSecondsOnFailure keep_seconds(result, spent);
     const std::int64_t kernel_start = clock_nanoseconds();
     result.image_vectorizer_origin = recording.image_vectorizer_origin;
     const double width = target_width_mm;

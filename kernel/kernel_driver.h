@@ -16,9 +16,14 @@
 namespace pavrix_svg_core {
 
 // Takes the recording by value; may throw any kernel error or standard exception (the analysis entry
-// maps them).
+// maps them). Before an exception leaves, the timers of the stages already finished are copied into
+// `spent` (when given), so that a refusal still says where its time went.
 std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording, double target_width_mm,
-                                                        double tolerance_mm, const ReplayEnvironment& environment = {});
+                                                        double tolerance_mm, const ReplayEnvironment& environment = {},
+                                                        NativeResult* spent = nullptr);
+
+// Copies the stage timers (bounds to export) of `from` into `to`.
+void copy_stage_seconds(const NativeResult& from, NativeResult& to) noexcept;
 
 // What the precision re-check after each geometric stage reads and writes.
 struct ResultPrecisionContext {

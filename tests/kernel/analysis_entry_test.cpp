@@ -112,7 +112,7 @@ TEST(AnalyzeRecording, KernelExceptionBecomesFreshResult) {
     EXPECT_EQ(result->status, "unsupported");
     EXPECT_EQ(result->reason_code, "unsupported_input_precision");
     EXPECT_EQ(result->input_paint_count, 1u);
-    EXPECT_EQ(result->kernel_seconds, 0.0);
+    EXPECT_GT(result->kernel_seconds, 0.0) << "a refusal keeps the time it took, the rest is fresh";
     EXPECT_FALSE(result->image_vectorizer_origin);
 }
 

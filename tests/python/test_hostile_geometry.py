@@ -221,3 +221,7 @@ def test_hostile_geometry_ends_in_a_status(case_id, document, width_mm, toleranc
     assert (result.status, result.reason_code) == expected
     if result.status == "supported":
         assert finite_arrays(result)
+    # A refusal still says where its time went: the stages it reached, within the kernel's whole time.
+    stages = (result.bounds_seconds, result.replay_seconds, result.topology_seconds, result.normalization_raw_seconds,
+              result.composite_seconds, result.normalization_visible_seconds, result.export_seconds)
+    assert result.kernel_seconds > 0 and sum(stages) <= result.kernel_seconds * (1 + 1e-9)
