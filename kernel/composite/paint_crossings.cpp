@@ -162,16 +162,6 @@ std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegio
     return contacts;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
-                                                                     double distance) {
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (const PaintContact& contact : near_paint_contact_edges(raw, distance))
-        pairs.emplace_back(contact.first, contact.second);
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    return pairs;
-}
-
 std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact>& contacts) {
     // Contacts of one pair of regions whose boxes overlap join one stretch: sorted by pair and left edge,
     // each joins the open stretch of its pair while it overlaps it.

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include <clipper2/clipper.h>
@@ -94,11 +93,6 @@ std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact
 
 // The edges of raw regions that come within `distance` grid units of each other without meeting.
 std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance);
-
-// Pairs of raw regions (lower index first) with edges that come within `distance` grid units of
-// each other without meeting.
-std::vector<std::pair<std::size_t, std::size_t>> near_paint_contacts(const std::vector<ReplayRegion>& raw,
-                                                                     double distance);
 
 // What the narrow wedges between paints ask for.
 struct PaintWedgeAssessment {

@@ -171,8 +171,11 @@ void flatten_cubic_leaves(const PaintPoint& p0, const PaintPoint& p1, const Pain
         if (!std::isfinite(excess))
             throw StrokeInputPrecisionError("nonfinite_cubic_arc_length");
         // Away from the zones a leaf keeps the coarse error.
-        const PaintPoint controls[4] = {task.p0, task.p1, task.p2, task.p3};
-        const double own = zones != nullptr ? zones->tolerance_near(controls, tolerance) : tolerance;
+        double own = tolerance;
+        if (zones != nullptr && zones->active()) {
+            const PaintPoint controls[4] = {task.p0, task.p1, task.p2, task.p3};
+            own = zones->tolerance_near(controls, tolerance);
+        }
         const bool flat = point_segment_distance(task.p1, task.p0, task.p3) <= own &&
                           point_segment_distance(task.p2, task.p0, task.p3) <= own && excess <= task.arc_budget;
         // A sub-cubic keeps the curve's tangent at its ends, so its own control points give it.

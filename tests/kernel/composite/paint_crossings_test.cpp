@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -47,8 +48,16 @@ TEST(PaintWedges, NearContactsWithoutCrossing) {
     const std::vector<ReplayRegion> raw{region(square(0, 0, 0)), region(square(0, 0, 1e6 + 30)),
                                         region(square(0, 3e6, 0))};
     using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
-    EXPECT_EQ(near_paint_contacts(raw, 40.0), (Pairs{{0, 1}})) << "a gap of 30 within 40; the third far off";
-    EXPECT_EQ(near_paint_contacts(raw, 20.0), Pairs{}) << "the same gap beyond 20";
+    const auto pairs = [&](double distance) {
+        Pairs out;
+        for (const PaintContact& contact : near_paint_contact_edges(raw, distance))
+            out.emplace_back(contact.first, contact.second);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    EXPECT_EQ(pairs(40.0), (Pairs{{0, 1}})) << "a gap of 30 within 40; the third far off";
+    EXPECT_EQ(pairs(20.0), Pairs{}) << "the same gap beyond 20";
 }
 
 // A circle of radius `r` about (cx, cy) as `n` chords.
