@@ -21,6 +21,8 @@ using Clipper2Lib::Paths64;
 // A side of a wedge is followed along its output ring past at most this many other crossings to the
 // raw vertex that tells whose edge it is.
 constexpr std::size_t kMaxSideSteps = 2;
+// Grid units: a crossing rounded to the grid lies this near each edge through it.
+constexpr double kCrossingOnEdge = 2.0;
 // A wedge side that belongs to no paint with chords.
 constexpr std::size_t kNoPosition = std::numeric_limits<std::size_t>::max();
 
@@ -106,34 +108,50 @@ std::optional<std::pair<Clipper2Lib::Point64, Clipper2Lib::Point64>> stretch_wit
 
 }  // namespace
 
-std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance) {
+std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance,
+                                                   std::span<const std::uint8_t> chorded) {
     struct Edge {
         Clipper2Lib::Point64 a, b;
         std::size_t region;
     };
+    const auto is_chorded = [&](std::size_t region) { return chorded.empty() || chorded[region] != 0; };
     std::vector<Edge> edges;
     std::vector<FaceBox<std::int64_t>> boxes;
+    std::vector<FaceBox<std::int64_t>> tree_boxes;  // of the chorded regions' edges, which come first
     const auto reach = static_cast<std::int64_t>(std::ceil(distance));
-    for (std::size_t r = 0; r < raw.size(); ++r) {
-        for (const Path64& path : raw[r].paths) {
-            for (std::size_t i = 0; i < path.size(); ++i) {
-                const Clipper2Lib::Point64& a = path[i];
-                const Clipper2Lib::Point64& b = path[(i + 1) % path.size()];
-                edges.push_back(Edge{a, b, r});
-                boxes.push_back({std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
-                                 std::max(a.y, b.y) + reach});
+    for (const bool tree_side : {true, false}) {
+        for (std::size_t r = 0; r < raw.size(); ++r) {
+            if (is_chorded(r) != tree_side)
+                continue;
+            for (const Path64& path : raw[r].paths) {
+                for (std::size_t i = 0; i < path.size(); ++i) {
+                    const Clipper2Lib::Point64& a = path[i];
+                    const Clipper2Lib::Point64& b = path[(i + 1) % path.size()];
+                    edges.push_back(Edge{a, b, r});
+                    boxes.push_back({std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach,
+                                     std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach});
+                }
             }
         }
+        if (tree_side)
+            tree_boxes = boxes;
     }
     std::vector<PaintContact> contacts;
-    if (edges.empty())
+    if (tree_boxes.empty())
         return contacts;
-    const BoxTree tree = build_box_tree(boxes);
+    // Pairs with an edge of a region with chords: a pair of straight edges moves nothing.
+    const BoxTree tree = build_box_tree(tree_boxes);
     for (std::size_t e = 0; e < edges.size(); ++e) {
         const Edge& edge = edges[e];
+        const bool mine_in_tree = e < tree_boxes.size();
         tree.query(boxes[e], [&](std::size_t g) {
             const Edge& other = edges[g];
-            if (other.region <= edge.region || segments_meet(edge.a, edge.b, other.a, other.b))
+            if (other.region == edge.region || (mine_in_tree && other.region < edge.region))
+                return;
+            const bool in_order = edge.region < other.region;
+            const std::size_t first = in_order ? edge.region : other.region;
+            const std::size_t second = in_order ? other.region : edge.region;
+            if (segments_meet(edge.a, edge.b, other.a, other.b))
                 return;
             const double gap = std::min(
                 {point_segment_distance(edge.a, other.a, other.b), point_segment_distance(edge.b, other.a, other.b),
@@ -156,7 +174,7 @@ std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegio
             const double length = std::max(
                 std::hypot(static_cast<double>(edge.b.x - edge.a.x), static_cast<double>(edge.b.y - edge.a.y)),
                 std::hypot(static_cast<double>(other.b.x - other.a.x), static_cast<double>(other.b.y - other.a.y)));
-            contacts.push_back(PaintContact{edge.region, other.region, box, length, gap});
+            contacts.push_back(PaintContact{first, second, box, length, gap});
         });
     }
     return contacts;
@@ -245,16 +263,33 @@ std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw, 
             }
         }
     }
+    // Per asked point, the raw edges that end there.
+    std::vector<std::vector<std::pair<Clipper2Lib::Point64, Clipper2Lib::Point64>>> edges_at(owner.size());
     for (std::size_t r = 0; r < raw.size(); ++r) {
         for (const Path64& path : raw[r].paths) {
-            for (const Clipper2Lib::Point64& point : path) {
-                const std::size_t k = asked.find(point);
-                if (k != npos && owner[k] == npos)
+            const std::size_t n = path.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t k = asked.find(path[i]);
+                if (k == npos)
+                    continue;
+                if (owner[k] == npos)
                     owner[k] = r;
+                edges_at[k].emplace_back(path[(i + n - 1) % n], path[(i + 1) % n]);
             }
         }
     }
     const auto owner_of = [&](const Clipper2Lib::Point64& point) { return owner[asked.find(point)]; };
+    // A crossing lies on a raw edge of each side, within its rounding: a corner that lies on no raw edge
+    // ending at the vertex a side runs back to closes a sliver between two chordings of one curve where
+    // a tile cut it, and is no tip.
+    const auto on_raw_edge = [&](const Clipper2Lib::Point64& at, const Clipper2Lib::Point64& vertex) {
+        for (const auto& [before, after] : edges_at[asked.find(vertex)]) {
+            if (point_segment_distance(at, before, vertex) <= kCrossingOnEdge ||
+                point_segment_distance(at, vertex, after) <= kCrossingOnEdge)
+                return true;
+        }
+        return false;
+    };
     for (std::size_t o = 0; o < outputs.size(); ++o) {
         const Paths64& output = *outputs[o];
         for (const NarrowCorner& corner : corners[o]) {
@@ -268,7 +303,7 @@ std::vector<PaintWedge> find_paint_wedges(const std::vector<ReplayRegion>& raw, 
                     v = forward ? (v + 1) % n : (v + n - 1) % n;
                     const std::size_t region = owner_of(ring[v]);
                     if (region != npos)
-                        return region;
+                        return on_raw_edge(corner.at, ring[v]) ? region : npos;
                 }
                 return npos;
             };
@@ -345,6 +380,10 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     if (std::none_of(paint_positions.begin(), paint_positions.end(),
                      [&](std::size_t position) { return paint_has_chords(commands[position]); }))
         return assessment;
+    std::vector<std::uint8_t> chorded(raw.size(), 0);
+    for (std::size_t region = 0; region < raw.size() && region < paint_positions.size(); ++region)
+        chorded[region] = paint_has_chords(commands[paint_positions[region]]) ? 1 : 0;
+    const double contact_distance = 2.0 * base + 2.0;
     std::vector<double> shares(commands.size(), 1.0);
     std::vector<std::vector<ChordZone>> zones(commands.size());
     bool finer = false;
@@ -366,13 +405,13 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     outputs.insert(outputs.end(), visible.begin(), visible.end());
     // Found once a wedge or the first pass asks: a pass with finer chords rarely leaves any wedge.
     std::optional<std::vector<PaintContact>> contacts;
-    std::vector<AlongsideStretch> alongside;
+    std::optional<std::vector<AlongsideStretch>> alongside;
     const auto runs_alongside = [&](std::size_t a, std::size_t b, const IntBox& box) {
-        if (!contacts) {
-            contacts = near_paint_contact_edges(raw, 2.0 * base + 2.0);
+        if (!contacts)
+            contacts = near_paint_contact_edges(raw, contact_distance, chorded);
+        if (!alongside)
             alongside = alongside_stretches(*contacts);
-        }
-        return std::any_of(alongside.begin(), alongside.end(), [&](const AlongsideStretch& stretch) {
+        return std::any_of(alongside->begin(), alongside->end(), [&](const AlongsideStretch& stretch) {
             return stretch.first == std::min(a, b) && stretch.second == std::max(a, b) &&
                    box.xmin >= stretch.box.xmin && box.xmax <= stretch.box.xmax && box.ymin >= stretch.box.ymin &&
                    box.ymax <= stretch.box.ymax;
@@ -388,15 +427,15 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
         Tip tip{PaintPoint{params.origin_x + static_cast<double>(wedge.tip.x) * unit,
                            params.origin_y + static_cast<double>(wedge.tip.y) * unit},
                 wedge.sine};
-        bool chorded = false;
+        bool any_chords = false;
         for (std::size_t side = 0; side < 2; ++side) {
             const std::size_t region = side == 0 ? wedge.first_region : wedge.second_region;
-            if (region < paint_positions.size() && paint_has_chords(commands[paint_positions[region]])) {
+            if (region < chorded.size() && chorded[region] != 0) {
                 tip.positions[side] = paint_positions[region];
-                chorded = true;
+                any_chords = true;
             }
         }
-        if (chorded)
+        if (any_chords)
             found.push_back(tip);
     }
     // A tip moves by the error of the edges through it over the sine (a crossing lies within half a grid
@@ -406,14 +445,13 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     for (const Tip& tip : found)
         tips.push_back(tip.at);
     const std::vector<double> errors = recorded_errors(records, tips, unit);
-    const bool first_pass = params.chord_shares.empty();
     for (std::size_t t = 0; t < found.size(); ++t) {
         const Tip& tip = found[t];
         const double moved = errors[t] * params.scale / std::max(tip.sine, kMinPaintChordShare);
         if (moved > params.flattening_error)
             assessment.reached_error_mm = std::max(assessment.reached_error_mm, moved);
-        else if (!first_pass)
-            continue;  // finer chords already hold this tip
+        else
+            continue;  // its chords already hold this tip
         // Finer than the chords that made it, around where it may lie.
         const double reach = error * (1.0 + kTipZoneReach / std::max(tip.sine, kMinPaintChordShare));
         const DoubleBox zone{tip.at.x - reach, tip.at.y - reach, tip.at.x + reach, tip.at.y + reach};
@@ -428,7 +466,7 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
         }
     }
     // Edges of two paints that pass within their chords' error of each other without meeting in print
-    // may cross in the exact outlines, at any angle: a small document resolves them with the finest chords
+    // may cross in the exact outlines, at any angle: a small document resolves them with finer chords
     // around those edges.
     if (params.chord_shares.empty()) {
         if (!contacts)
@@ -443,9 +481,8 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
             // Chords whose errors together stay below the gap cannot cross where the exact outlines do not.
             const double needed = std::clamp(contact.gap / (kContactGapShares * base), kMinPaintChordShare, 1.0);
             for (const std::size_t region : {contact.first, contact.second}) {
-                const std::size_t position = paint_positions[region];
-                if (paint_has_chords(commands[position]) && needed < 1.0)
-                    ask(position, needed, zone);
+                if (chorded[region] != 0 && needed < 1.0)
+                    ask(paint_positions[region], needed, zone);
             }
         }
     }

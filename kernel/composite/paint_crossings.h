@@ -5,6 +5,7 @@
 // lowered again with finer chords, or the error they reach is reported.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -91,8 +92,11 @@ inline constexpr double kAlongsideChords = 4.0;
 // The stretches of `contacts` that run alongside.
 std::vector<AlongsideStretch> alongside_stretches(const std::vector<PaintContact>& contacts);
 
-// The edges of raw regions that come within `distance` grid units of each other without meeting.
-std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance);
+// The edges of raw regions that come within `distance` grid units of each other without meeting, in pairs
+// with an edge of a region with chords (`chorded` per region; empty: every region): two straight edges
+// move nothing.
+std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegion>& raw, double distance,
+                                                   std::span<const std::uint8_t> chorded = {});
 
 // What the narrow wedges between paints ask for.
 struct PaintWedgeAssessment {

@@ -44,6 +44,24 @@ TEST(PaintWedges, CrossingAtANarrowAngleNamesBothPaints) {
     EXPECT_NE(wedges.front().first_region, wedges.front().second_region);
 }
 
+TEST(PaintWedges, SliverBetweenTwoChordingsCutAcrossIsNoTip) {
+    // One arc as a single chord (the first paint) and as two (the second): the sliver between them is cut
+    // across at x = 750000 by a tile, closing it with a side shorter than `base`. That end lies on no raw
+    // edge of the first paint and is no tip; a real crossing of the same two paints still is.
+    const Path64 chord{Point64(0, 0), Point64(0, -1000000), Point64(1000000, -1000000), Point64(1000000, 0)};
+    const Path64 chords{Point64(0, 0), Point64(0, -1000000), Point64(1000000, -1000000), Point64(1000000, 0),
+                        Point64(500000, 2000)};
+    const std::vector<ReplayRegion> raw{region(chord), region(chords)};
+    const Paths64 cut{{Point64(0, 0), Point64(750000, 0), Point64(750000, 1000), Point64(500000, 2000)}};
+    const Paths64* outputs[] = {&cut};
+    EXPECT_TRUE(find_paint_wedges(raw, outputs, 5000.0).empty());
+    const std::vector<ReplayRegion> crossing{region(square(0, 0, 0)), region(square(10, 2e5, 9.5e5))};
+    const Paths64 coverage =
+        Clipper2Lib::Union(Paths64{crossing[0].paths[0], crossing[1].paths[0]}, Clipper2Lib::FillRule::NonZero);
+    const Paths64* crossing_outputs[] = {&coverage};
+    EXPECT_FALSE(find_paint_wedges(crossing, crossing_outputs, 5000.0).empty());
+}
+
 TEST(PaintWedges, NearContactsWithoutCrossing) {
     const std::vector<ReplayRegion> raw{region(square(0, 0, 0)), region(square(0, 0, 1e6 + 30)),
                                         region(square(0, 3e6, 0))};
