@@ -581,9 +581,13 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     std::vector<std::vector<ChordZone>> chord_zones;
     PaintPassOutput pass;
     bool refine = true;
+    std::vector<std::vector<ChordZone>> stroke_crossing_zones(commands.size());
+    params.stroke_crossing_zones = &stroke_crossing_zones;
     for (int round = 0;; ++round) {
         params.chord_shares = chord_shares;
         params.chord_zones = chord_zones;
+        for (std::vector<ChordZone>& own : stroke_crossing_zones)
+            own.clear();
         try {
             pass = run_paint_pass(inputs, params, result, precision_records);
         } catch (const std::runtime_error& error) {
@@ -615,6 +619,15 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
                     const std::vector<ChordZone>& more = pass.wedges.zones[position];
                     chord_zones[position].insert(chord_zones[position].end(), more.begin(), more.end());
                 }
+            }
+            // A stroke crossing itself at a narrow angle is lowered once more in every pass unless its own
+            // zones come with the paint's.
+            for (std::size_t position = 0; position < stroke_crossing_zones.size(); ++position) {
+                const std::vector<ChordZone>& own = stroke_crossing_zones[position];
+                if (own.empty())
+                    continue;
+                chord_zones[position].insert(chord_zones[position].end(), own.begin(), own.end());
+                chord_shares[position] = std::min(chord_shares[position], chord_least(own));
             }
             result.raw = init_geometry_collection();
             precision_records.clear();

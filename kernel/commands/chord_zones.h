@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 #include <span>
 
 #include "kernel/commands/boxes.h"
@@ -26,6 +29,37 @@ inline double chord_least(std::span<const ChordZone> zones) noexcept {
     for (const ChordZone& zone : zones)
         least = std::min(least, zone.share);
     return least;
+}
+
+// Zones beyond `limit` joined into fewer: each joins the zones whose centres share a cell of a grid,
+// coarsened until at most `limit` are left, with their least share. Zones along a long edge stay along it,
+// where one box around them all would make the whole paint fine.
+inline void coarsen_chord_zones(std::vector<ChordZone>& zones, std::size_t limit) {
+    if (zones.size() <= limit || limit == 0)
+        return;
+    double cell = 0.0;
+    for (const ChordZone& zone : zones)
+        cell = std::max({cell, zone.box.xmax - zone.box.xmin, zone.box.ymax - zone.box.ymin});
+    if (!(cell > 0.0) || !std::isfinite(cell))
+        cell = 1.0;
+    while (zones.size() > limit) {
+        std::map<std::pair<double, double>, ChordZone> cells;
+        for (const ChordZone& zone : zones) {
+            const std::pair<double, double> key{std::floor(0.5 * (zone.box.xmin + zone.box.xmax) / cell),
+                                                std::floor(0.5 * (zone.box.ymin + zone.box.ymax) / cell)};
+            const auto [it, fresh] = cells.try_emplace(key, zone);
+            if (fresh)
+                continue;
+            ChordZone& joined = it->second;
+            joined.box = DoubleBox{std::min(joined.box.xmin, zone.box.xmin), std::min(joined.box.ymin, zone.box.ymin),
+                                   std::max(joined.box.xmax, zone.box.xmax), std::max(joined.box.ymax, zone.box.ymax)};
+            joined.share = std::min(joined.share, zone.share);
+        }
+        zones.clear();
+        for (const auto& [key, zone] : cells)
+            zones.push_back(zone);
+        cell *= 2.0;
+    }
 }
 
 struct ChordZones {

@@ -49,6 +49,11 @@ struct ReplayParams {
     // Set for one command by params_for_command: flattening_error holds its least share, and curves
     // far from its zones keep flattening_error / zones.least. Inactive: flattening_error everywhere.
     ChordZones zones;
+    // Optional, per command position: the zones around the narrow crossings of a stroke's outline with
+    // itself, as its lowering found them, so that a later pass lowers the stroke once with them.
+    std::vector<std::vector<ChordZone>>* stroke_crossing_zones = nullptr;
+    // Set for one command by params_for_command: where its own stroke crossing zones go.
+    std::vector<ChordZone>* own_crossing_zones = nullptr;
 };
 
 // `params` for the command at `position`, its flattening error scaled by its chord share, and the zones
@@ -57,6 +62,10 @@ inline ReplayParams params_for_command(const ReplayParams& params, std::size_t p
     ReplayParams own = params;
     own.chord_zones = {};
     own.zones = ChordZones{};
+    own.stroke_crossing_zones = nullptr;
+    own.own_crossing_zones = params.stroke_crossing_zones != nullptr && position < params.stroke_crossing_zones->size()
+                                 ? &(*params.stroke_crossing_zones)[position]
+                                 : nullptr;
     if (position < params.chord_shares.size()) {
         const double share = params.chord_shares[position];
         own.flattening_error *= share;

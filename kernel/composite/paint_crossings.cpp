@@ -488,18 +488,8 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     }
     if (finer) {
         assessment.narrowest_share = *std::min_element(shares.begin(), shares.end());
-        for (std::vector<ChordZone>& list : zones) {
-            if (list.size() <= kMaxChordZones)
-                continue;
-            ChordZone all = list.front();
-            for (const ChordZone& zone : list) {
-                const DoubleBox& box = zone.box;
-                all.box = DoubleBox{std::min(all.box.xmin, box.xmin), std::min(all.box.ymin, box.ymin),
-                                    std::max(all.box.xmax, box.xmax), std::max(all.box.ymax, box.ymax)};
-                all.share = std::min(all.share, zone.share);
-            }
-            list.assign(1, all);
-        }
+        for (std::vector<ChordZone>& list : zones)
+            coarsen_chord_zones(list, kMaxChordZones);
         assessment.shares = std::move(shares);
         assessment.zones = std::move(zones);
     }

@@ -35,8 +35,8 @@ inline constexpr double kPaintShareMargin = 0.5;
 // wedge nearly at a tangent moves tells nothing; they print as their first pass leaves them.
 inline constexpr std::uint64_t kSecondPassRawPoints = std::uint64_t{1} << 15;
 inline constexpr std::size_t kSecondPassPaints = 64;
-// Zones of one command beyond this many become the box around them all, with their least share: every
-// curve of the command is tested against each.
+// Zones of one command beyond this many are joined into fewer, nearby ones together: every curve of the
+// command is tested against each.
 inline constexpr std::size_t kMaxChordZones = 256;
 // A wedge's tip moves along its sides by the chords' error over its sine: the zone around it reaches
 // this many times that far, so that the finer chords hold wherever the exact tip lies.

@@ -55,6 +55,9 @@ constexpr double kMinHoleWidthGridUnits = 1.0;
 // can leave a speck uncovered that every ring around it covers (filling it moves no edge by more than
 // this share of the error the command reports).
 constexpr double kUnionSpeckShare = 1.0 / 16.0;
+// The sine of a crossing the outline makes with itself moves with the chords that measure it, by a few
+// percent from one pass to the next: zones given for it in an earlier pass hold within this factor.
+constexpr double kCrossingSineDrift = 1.1;
 // Crossings of the outline with itself narrower than this (sine of half the outside angle) move their
 // tip by more than twice the chords' error: the outline is lowered again with chords finer by that sine.
 constexpr double kCrossingSine = 0.5;
@@ -406,21 +409,31 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
         paint_has_chords(working)
             ? narrow_crossings(kept, prepared.geometry, kCrossingSine, params.flattening_error / params.grid_quantum)
             : std::vector<NarrowCorner>{};
-    if (!crossings.empty()) {
-        // Finer only around the crossings: each tip moves along its sides by the chords' error over its sine,
-        // and its zone reaches that far. A crossing inside a paint's zone keeps that zone's chords where they
-        // are finer; its own tip stays within the whole error, as elsewhere.
-        const double whole = params.zones.active() ? params.flattening_error / params.zones.least
-                                                   : params.flattening_error;  // millimetres
-        const double unit = params.grid_quantum / params.scale;                // source units per grid unit
+    // Finer only around the crossings: each tip moves along its sides by the chords' error over its sine,
+    // and its zone reaches that far. A crossing inside a paint's zone keeps that zone's chords where they
+    // are finer; its own tip stays within the whole error, as elsewhere.
+    const double whole = params.zones.active() ? params.flattening_error / params.zones.least
+                                               : params.flattening_error;  // millimetres
+    const double unit = params.grid_quantum / params.scale;                // source units per grid unit
+    std::vector<ChordZone> own_zones;
+    bool held = true;  // every crossing's zone already has chords that fine (a later pass was given them)
+    for (const NarrowCorner& crossing : crossings) {
+        const PaintPoint tip{params.origin_x + static_cast<double>(crossing.at.x) * unit,
+                             params.origin_y + static_cast<double>(crossing.at.y) * unit};
+        const double sine = std::max(crossing.sine, kMinCrossingShare);
+        const double reach = whole / params.scale * (1.0 + kCrossingZoneReach / sine);
+        const ChordZone zone{DoubleBox{tip.x - reach, tip.y - reach, tip.x + reach, tip.y + reach}, sine};
+        own_zones.push_back(zone);
+        const double near = reach / kCrossingSineDrift;
+        for (const PaintPoint& p : {tip, PaintPoint{tip.x - near, tip.y - near}, PaintPoint{tip.x + near, tip.y - near},
+                                    PaintPoint{tip.x - near, tip.y + near}, PaintPoint{tip.x + near, tip.y + near}})
+            held = held && params.zones.active() && params.zones.share_at(p) <= sine * kCrossingSineDrift;
+    }
+    if (params.own_crossing_zones != nullptr)
+        *params.own_crossing_zones = own_zones;
+    if (!crossings.empty() && !held) {
         std::vector<ChordZone> zones(params.zones.zones.begin(), params.zones.zones.end());
-        for (const NarrowCorner& crossing : crossings) {
-            const PaintPoint tip{params.origin_x + static_cast<double>(crossing.at.x) * unit,
-                                 params.origin_y + static_cast<double>(crossing.at.y) * unit};
-            const double sine = std::max(crossing.sine, kMinCrossingShare);
-            const double reach = whole / params.scale * (1.0 + kCrossingZoneReach / sine);
-            zones.push_back(ChordZone{DoubleBox{tip.x - reach, tip.y - reach, tip.x + reach, tip.y + reach}, sine});
-        }
+        zones.insert(zones.end(), own_zones.begin(), own_zones.end());
         ComplexityBudget finer_budget = before;
         finer_budget.sweep_work = budget.sweep_work;  // the first outline's sweeps ran: their time stays spent
         const std::size_t finer_record = records != nullptr ? records->size() : 0;

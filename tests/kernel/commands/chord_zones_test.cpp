@@ -44,5 +44,26 @@ TEST(ChordZones, CurvesTakeTheLeastShareOfTheZonesTheyComeNear) {
     EXPECT_FALSE(ChordZones{}.active()) << "no zones: the command's share everywhere";
 }
 
+TEST(ChordZones, ManyZonesAlongAnEdgeJoinAlongIt) {
+    // 1,000 unit zones along the diagonal of a 1,000 square, shares cycling down to 1/128.
+    std::vector<ChordZone> list;
+    for (int i = 0; i < 1000; ++i)
+        list.push_back({DoubleBox{i - 0.5, i - 0.5, i + 0.5, i + 0.5}, 1.0 / (1 << (i % 8))});
+    const std::vector<ChordZone> original = list;
+    coarsen_chord_zones(list, 64);
+    ASSERT_LE(list.size(), 64U);
+    double area = 0.0;
+    for (const ChordZone& zone : list)
+        area += (zone.box.xmax - zone.box.xmin) * (zone.box.ymax - zone.box.ymin);
+    EXPECT_LT(area, 0.1 * 1000.0 * 1000.0) << "the joined zones stay along the diagonal";
+    ChordZones joined;
+    joined.zones = list;
+    joined.least = chord_least(list);
+    for (const ChordZone& zone : original) {
+        const PaintPoint centre{0.5 * (zone.box.xmin + zone.box.xmax), 0.5 * (zone.box.ymin + zone.box.ymax)};
+        EXPECT_LE(joined.share_at(centre), zone.share) << "every zone keeps its share or a finer one";
+    }
+}
+
 }  // namespace
 }  // namespace pavrix_svg_core
