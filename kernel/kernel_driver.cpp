@@ -583,9 +583,12 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
     bool refine = true;
     std::vector<std::vector<ChordZone>> stroke_crossing_zones(commands.size());
     params.stroke_crossing_zones = &stroke_crossing_zones;
+    std::vector<std::vector<ChordZone>> lowering_zones;  // chord_zones and the strokes' own crossing zones
+    std::vector<double> lowering_shares;
     for (int round = 0;; ++round) {
-        params.chord_shares = chord_shares;
-        params.chord_zones = chord_zones;
+        params.chord_shares = lowering_shares;
+        params.chord_zones = lowering_zones;
+        params.wedge_zones = chord_zones;
         for (std::vector<ChordZone>& own : stroke_crossing_zones)
             own.clear();
         try {
@@ -598,6 +601,8 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
                 throw;
             chord_shares.clear();
             chord_zones.clear();
+            lowering_shares.clear();
+            lowering_zones.clear();
             refine = false;
             budget = budget_before_replay;
             result.raw = init_geometry_collection();
@@ -622,12 +627,14 @@ std::shared_ptr<NativeResult> run_print_geometry_kernel(RecorderResult recording
             }
             // A stroke crossing itself at a narrow angle is lowered once more in every pass unless its own
             // zones come with the paint's.
+            lowering_shares = chord_shares;
+            lowering_zones = chord_zones;
             for (std::size_t position = 0; position < stroke_crossing_zones.size(); ++position) {
                 const std::vector<ChordZone>& own = stroke_crossing_zones[position];
                 if (own.empty())
                     continue;
-                chord_zones[position].insert(chord_zones[position].end(), own.begin(), own.end());
-                chord_shares[position] = std::min(chord_shares[position], chord_least(own));
+                lowering_zones[position].insert(lowering_zones[position].end(), own.begin(), own.end());
+                lowering_shares[position] = std::min(lowering_shares[position], chord_least(own));
             }
             result.raw = init_geometry_collection();
             precision_records.clear();

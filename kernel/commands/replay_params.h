@@ -46,6 +46,9 @@ struct ReplayParams {
     // Per command position, the zones (source units) its chord share is needed in, each with its own
     // share; a command without zones takes its share everywhere.
     std::span<const std::vector<ChordZone>> chord_zones;
+    // The part of chord_zones the narrow wedges between paints asked for, without a stroke's zones around
+    // its own crossings: a wedge's share is made finer than the one its paint's chords already have there.
+    std::span<const std::vector<ChordZone>> wedge_zones;
     // Set for one command by params_for_command: flattening_error holds its least share, and curves
     // far from its zones keep flattening_error / zones.least. Inactive: flattening_error everywhere.
     ChordZones zones;
@@ -61,6 +64,7 @@ struct ReplayParams {
 inline ReplayParams params_for_command(const ReplayParams& params, std::size_t position) noexcept {
     ReplayParams own = params;
     own.chord_zones = {};
+    own.wedge_zones = {};
     own.zones = ChordZones{};
     own.stroke_crossing_zones = nullptr;
     own.own_crossing_zones = params.stroke_crossing_zones != nullptr && position < params.stroke_crossing_zones->size()

@@ -459,8 +459,8 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
             if (position == kNoPosition)
                 continue;
             ChordZones own;
-            if (position < params.chord_zones.size())
-                own.zones = params.chord_zones[position];
+            if (position < params.wedge_zones.size())
+                own.zones = params.wedge_zones[position];
             const double share = own.share_at(tip.at);
             ask(position, std::max(share * kPaintShareMargin * tip.sine, kMinPaintChordShare), zone);
         }
