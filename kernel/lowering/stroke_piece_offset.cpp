@@ -47,6 +47,11 @@ constexpr double kMinCapSideSine = 0.5;
 // and its closing union sweeps each spoke across the rows it spans, so one long curved piece costs
 // the square of its points; runs this long keep that square small and the stroke's union joins them.
 constexpr std::size_t kOffsetRunPoints = 48;
+// Local units a round cap drawn apart reaches back into its segment's band, over the roundings of its
+// corners and the flat end's.
+constexpr double kCapOverlap = 2.0;
+// Clipper2's arc tolerance where none is given, scaled by log10(2 + delta).
+constexpr double kDefaultArcTolerance = 0.25;
 
 // Local grid points relative to `origin`, consecutive duplicates (and a closing one) dropped. With
 // `local_index`, the local point each piece point became.
@@ -123,11 +128,45 @@ Path64 beveled_offset_ring(const Path64& local, bool closed, double delta) {
     return ring;
 }
 
+// The round cap at `tip` of an open path whose first segment leads on to `inner`, as the offsetter draws
+// one with `arc_tolerance` (local units): the half disc beyond the tip and a strip kCapOverlap deep back
+// inside the segment's band, so that it unites with a flat end there without a slit. Empty where the
+// segment is too short to hold the strip.
+Path64 round_cap_ring(const Point64& tip, const Point64& inner, double delta, double arc_tolerance) {
+    const double dx = static_cast<double>(tip.x - inner.x), dy = static_cast<double>(tip.y - inner.y);
+    const double length = std::hypot(dx, dy);
+    if (!(length > 2.0 * kCapOverlap) || !(delta > 0.0))
+        return {};
+    // Clipper2's own step count for a round end.
+    const double tolerance = arc_tolerance > kRoundArcTolerance ? std::min(delta, arc_tolerance)
+                                                                : std::log10(2.0 + delta) * kDefaultArcTolerance;
+    const double steps_per_turn = std::min(kPi / std::acos(1.0 - tolerance / delta), delta * kPi);
+    const auto steps = static_cast<std::size_t>(std::max(2.0, std::ceil(0.5 * steps_per_turn)));
+    const double ux = dx / length, uy = dy / length;  // out of the path
+    const double tx = static_cast<double>(tip.x), ty = static_cast<double>(tip.y);
+    const auto at = [](double x, double y) {
+        return Point64{static_cast<std::int64_t>(std::llround(x)), static_cast<std::int64_t>(std::llround(y))};
+    };
+    Path64 ring;
+    ring.reserve(steps + 3);
+    ring.push_back(at(tx - uy * delta - ux * kCapOverlap, ty + ux * delta - uy * kCapOverlap));
+    for (std::size_t k = 0; k <= steps; ++k) {
+        // From the left of travel out round to the right.
+        const double a = kPi * static_cast<double>(k) / static_cast<double>(steps);
+        const double c = std::cos(a), s = std::sin(a);
+        ring.push_back(at(tx + delta * (-uy * c + ux * s), ty + delta * (ux * c + uy * s)));
+    }
+    ring.push_back(at(tx + uy * delta - ux * kCapOverlap, ty - ux * delta - uy * kCapOverlap));
+    if (Clipper2Lib::Area(ring) < 0.0)
+        std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
 // Clipper2's offset of `local` by `delta`, made in runs of kOffsetRunPoints that overlap by one segment
 // where that leaves the same outline: every segment's band and every join lie inside some run, so
 // runs ended flat add nothing, and neither do runs ended round where joins are round (the pen's disc
-// at a vertex lies within the band there). Square caps and round caps beside other joins are offset
-// whole.
+// at a vertex lies within the band there). Round caps beside other joins end flat runs, with the caps
+// drawn apart. Square caps are offset whole.
 // `arc_tolerance_of` gives a run's arc tolerance.
 template <typename ArcTolerance>
 Paths64 offset_in_runs(const Path64& local, bool closed, Clipper2Lib::JoinType join, Clipper2Lib::EndType end,
@@ -144,9 +183,21 @@ Paths64 offset_in_runs(const Path64& local, bool closed, Clipper2Lib::JoinType j
     };
     const std::size_t n = local.size();
     const bool round_runs = join == Clipper2Lib::JoinType::Round && (closed || end == EndType::Round);
-    const bool flat_runs = closed ? end == EndType::Joined : end == EndType::Butt;
+    const bool capped_runs = !closed && !round_runs && end == EndType::Round;
+    const bool flat_runs = closed ? end == EndType::Joined : (end == EndType::Butt || capped_runs);
     Paths64 solution;
-    if (n <= kOffsetRunPoints || !(round_runs || flat_runs)) {
+    Paths64 caps;
+    if (capped_runs && n > kOffsetRunPoints) {
+        for (const bool at_start : {true, false}) {
+            const Point64& tip = at_start ? local.front() : local.back();
+            const Point64& inner = at_start ? local[1] : local[n - 2];
+            Path64 cap = round_cap_ring(tip, inner, delta, arc_tolerance_of(Path64{tip, inner}));
+            if (cap.empty())
+                break;
+            caps.push_back(std::move(cap));
+        }
+    }
+    if (n <= kOffsetRunPoints || !(round_runs || flat_runs) || (capped_runs && caps.size() < 2)) {
         offset(local, end, solution);
         return solution;
     }
@@ -164,6 +215,7 @@ Paths64 offset_in_runs(const Path64& local, bool closed, Clipper2Lib::JoinType j
         if (stop == last + 1)
             break;
     }
+    solution.insert(solution.end(), std::make_move_iterator(caps.begin()), std::make_move_iterator(caps.end()));
     return solution;
 }
 

@@ -169,8 +169,15 @@ TEST_P(LongArc, RunsCoverTheExactBand) {
         for (const Clipper2Lib::Point64& q : ring) {
             const PaintPoint p{static_cast<double>(q.x) * kQuantum, static_cast<double>(q.y) * kQuantum};
             const double angle = std::atan2(p.y, p.x) < 0 ? std::atan2(p.y, p.x) + 2 * kPi : std::atan2(p.y, p.x);
-            if (!c.closed && (angle > sweep || angle < 0.0 || p.y < 0.0))
-                continue;  // on a cap
+            if (!c.closed && angle > sweep) {
+                // On a cap: a round one within the pen's reach of the end it closes.
+                if (c.cap == LineCap::round)
+                    EXPECT_LE(std::min(std::hypot(p.x - kRadius, p.y),
+                                       std::hypot(p.x - kRadius * std::cos(sweep), p.y - kRadius * std::sin(sweep))),
+                              1.0 + 2 * slack)
+                        << c.name << " at " << p.x << "," << p.y;
+                continue;
+            }
             EXPECT_NEAR(std::fabs(std::hypot(p.x, p.y) - kRadius), 1.0, 2 * slack)
                 << c.name << " at " << p.x << "," << p.y;
         }
@@ -180,6 +187,8 @@ TEST_P(LongArc, RunsCoverTheExactBand) {
 INSTANTIATE_TEST_SUITE_P(Cases, LongArc,
                          testing::Values(LongArcCase{"round_caps_round_joins", LineCap::round, LineJoin::round, false},
                                          LongArcCase{"butt_caps_bevel_joins", LineCap::butt, LineJoin::bevel, false},
+                                         LongArcCase{"round_caps_bevel_joins", LineCap::round, LineJoin::bevel, false},
+                                         LongArcCase{"round_caps_miter_joins", LineCap::round, LineJoin::miter, false},
                                          LongArcCase{"butt_caps_round_joins", LineCap::butt, LineJoin::round, false},
                                          LongArcCase{"closed_round_joins", LineCap::butt, LineJoin::round, true},
                                          LongArcCase{"closed_miter_joins", LineCap::butt, LineJoin::miter, true},
