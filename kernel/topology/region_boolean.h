@@ -19,15 +19,26 @@ namespace pavrix_svg_core {
 // depth, and each ring of N nested ones costs the sweep about N.
 inline constexpr std::uint64_t kNestingSweepWorkPerPoint = 128;
 
+// Ring sets of at least this many rings whose sweep would cost this much a point (past what a sweep
+// is allowed free) are split first into groups whose boxes meet nothing outside the group (scattered
+// dots, clusters of marks), each swept apart: one sweep keeps every group's edges of a row active at once.
+inline constexpr std::size_t kMinGroupedRings = 32;
+inline constexpr std::uint64_t kGroupSweepWorkPerPoint = kSweepWorkPerPoint;
+// Finding the groups stops past this many box tests a ring (deeply nested rings keep every box open),
+// a small part of what such a sweep costs a ring.
+inline constexpr std::uint64_t kGroupBoxTestsPerRing = 64;
+// Groups are not worth it where one holds more than this inverse share of the rings.
+inline constexpr std::size_t kLargestGroupShare = 2;
+
 // Whether a sweep this costly is worth proving that its rings touch nothing first.
 bool sweep_worth_nesting(const SweepForecast& forecast) noexcept;
 
 // The same region as clipper_boolean gives (up to where each ring starts, the order of rings and
 // collinear vertices, with its orientation conventions): where sweep_worth_nesting holds and the
 // rings of subject and clip together touch nothing, from their nesting at the cost of its output,
-// with no sweep work charged and no sweep cap in the way; clipper_boolean otherwise, with its
-// refusals and charges. Callers charge the input before and the output after, as for
-// clipper_boolean.
+// with no sweep work charged and no sweep cap in the way; where rings fall into separate groups (see
+// kMinGroupedRings), by clipper_boolean of each group; clipper_boolean otherwise, with its refusals and
+// charges. Callers charge the input before and the output after, as for clipper_boolean.
 Clipper2Lib::Paths64 region_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,
                                     Clipper2Lib::FillRule fill_rule, const Clipper2Lib::Paths64& subject,
                                     const Clipper2Lib::Paths64* clip = nullptr);

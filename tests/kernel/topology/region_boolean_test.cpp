@@ -71,6 +71,30 @@ Paths64 crossed_bands() {
     return rings;
 }
 
+Path64 rect(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    return Path64{Point64(x0, y0), Point64(x1, y0), Point64(x1, y1), Point64(x0, y1)};
+}
+
+// `count` clusters side by side along a gentle slope, each of three squares that overlap (moved right by
+// `shift`): one sweep keeps every cluster's edges active across the others' rows.
+Paths64 clusters(std::int64_t count, std::int64_t shift = 0) {
+    Paths64 rings;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t x = 100 * k + shift, y = 3 * k;  // every cluster's rows its own
+        rings.push_back(rect(x - 10, y - 10, x + 10, y + 10));
+        rings.push_back(rect(x - 4, y - 16, x + 16, y + 4));
+        rings.push_back(rect(x - 16, y - 4, x + 4, y + 16));
+    }
+    return rings;
+}
+
+Paths64 clusters_on_a_bar(std::int64_t count) {
+    Paths64 rings = clusters(count);
+    rings.push_back(Path64{Point64(-20, -1), Point64(100 * count, 3 * count - 1), Point64(100 * count, 3 * count + 1),
+                           Point64(-20, 1)});  // through every cluster
+    return rings;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegionBooleanRoad,
     ::testing::Values(
@@ -80,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase{"clip_of_nested_bands", bands(200), {square(505)}, ClipType::Intersection, true},
         // A bar crossing every band: the nesting declines and the sweep answers, charged.
         RoadCase{"crossing_bar_falls_back", crossed_bands(), {}, ClipType::Union, false},
+        // Clusters apart from one another: each swept alone; a bar through them all makes them one group.
+        RoadCase{"clusters_apart", clusters(300), {}, ClipType::Union, true},
+        RoadCase{"clusters_less_clusters", clusters(300), clusters(300, 7), ClipType::Difference, true},
+        RoadCase{"clusters_on_a_bar", clusters_on_a_bar(300), {}, ClipType::Union, true},
         // Bands side by side cost a sweep little: no proof tried, nothing to charge either.
         RoadCase{"cheap_sweep", bands(3), {}, ClipType::Union, true}),
     [](const auto& info) { return info.param.name; });
