@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
-#include <span>
 
 #include "kernel/commands/boxes.h"
 #include "recorder/paint_command.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -20,7 +22,9 @@ struct RingBox {
 };
 
 RingBox ring_box(const Path64& ring) noexcept {
-    RingBox box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
+    RingBox box{kHigh, kHigh, kLow, kLow};
     for (const Clipper2Lib::Point64& p : ring) {
         box.xmin = std::min(box.xmin, p.x);
         box.ymin = std::min(box.ymin, p.y);
