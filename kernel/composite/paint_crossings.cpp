@@ -128,8 +128,8 @@ std::vector<PaintContact> near_paint_contact_edges(const std::vector<ReplayRegio
                     const Clipper2Lib::Point64& a = path[i];
                     const Clipper2Lib::Point64& b = path[(i + 1) % path.size()];
                     edges.push_back(Edge{a, b, r});
-                    boxes.push_back({std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach,
-                                     std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach});
+                    boxes.push_back({std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+                                     std::max(a.y, b.y) + reach});
                 }
             }
         }

@@ -412,9 +412,9 @@ PreparedNormalization prepare_stroke(const PaintCommand& command, const ReplayPa
     // Finer only around the crossings: each tip moves along its sides by the chords' error over its sine,
     // and its zone reaches that far. A crossing inside a paint's zone keeps that zone's chords where they
     // are finer; its own tip stays within the whole error, as elsewhere.
-    const double whole = params.zones.active() ? params.flattening_error / params.zones.least
-                                               : params.flattening_error;  // millimetres
-    const double unit = params.grid_quantum / params.scale;                // source units per grid unit
+    const double whole =
+        params.zones.active() ? params.flattening_error / params.zones.least : params.flattening_error;  // millimetres
+    const double unit = params.grid_quantum / params.scale;  // source units per grid unit
     std::vector<ChordZone> own_zones;
     bool held = true;  // every crossing's zone already has chords that fine (a later pass was given them)
     for (const NarrowCorner& crossing : crossings) {

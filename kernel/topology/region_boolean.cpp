@@ -49,7 +49,9 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) noexcept 
 // ring (rings nested deep keep every box open at once).
 std::vector<std::vector<std::size_t>> separate_ring_groups(const Paths64& subject, const Paths64* clip) {
     const std::size_t count = subject.size() + (clip != nullptr ? clip->size() : 0);
-    const auto ring = [&](std::size_t i) -> const Path64& { return i < subject.size() ? subject[i] : (*clip)[i - subject.size()]; };
+    const auto ring = [&](std::size_t i) -> const Path64& {
+        return i < subject.size() ? subject[i] : (*clip)[i - subject.size()];
+    };
     std::vector<RingBox> boxes(count);
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -84,9 +86,9 @@ std::vector<std::vector<std::size_t>> separate_ring_groups(const Paths64& subjec
         }
         groups[group_of[root]].push_back(i);
     }
-    const std::size_t largest =
-        std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })
-            ->size();
+    const std::size_t largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+                                    return a.size() < b.size();
+                                })->size();
     if (largest * kLargestGroupShare > count)
         return {};
     return groups;
@@ -107,7 +109,8 @@ Clipper2Lib::Paths64 region_boolean(ComplexityBudget& budget, Clipper2Lib::ClipT
             return std::move(*nested);
     }
     const std::size_t rings = subject.size() + (clip != nullptr ? clip->size() : 0);
-    if (rings >= kMinGroupedRings && forecast.points > 0 && forecast.work / kGroupSweepWorkPerPoint >= forecast.points) {
+    if (rings >= kMinGroupedRings && forecast.points > 0 &&
+        forecast.work / kGroupSweepWorkPerPoint >= forecast.points) {
         const std::vector<std::vector<std::size_t>> groups = separate_ring_groups(subject, clip);
         if (!groups.empty()) {
             Paths64 result;
