@@ -50,8 +50,6 @@ constexpr std::size_t kOffsetRunPoints = 48;
 // Local units a round cap drawn apart reaches back into its segment's band, over the roundings of its
 // corners and the flat end's.
 constexpr double kCapOverlap = 2.0;
-// Clipper2's arc tolerance where none is given, scaled by log10(2 + delta).
-constexpr double kDefaultArcTolerance = 0.25;
 
 // Local grid points relative to `origin`, consecutive duplicates (and a closing one) dropped. With
 // `local_index`, the local point each piece point became.
@@ -128,6 +126,14 @@ Path64 beveled_offset_ring(const Path64& local, bool closed, double delta) {
     return ring;
 }
 
+// The steps Clipper2's offsetter takes round a whole turn of radius `delta` with `arc_tolerance` (local
+// units); infinite where the tolerance is too fine for the radius to tell any step.
+double round_steps_per_turn(double delta, double arc_tolerance) noexcept {
+    const double y = arc_tolerance > kRoundArcTolerance ? std::min(arc_tolerance, delta) : delta * 0.002;
+    const double theta = std::acos(std::clamp(1.0 - y / delta, -1.0, 1.0));
+    return theta > 0.0 ? std::min(delta * kPi, kPi / theta) : kInfinity;
+}
+
 // The round cap at `tip` of an open path whose first segment leads on to `inner`, as the offsetter draws
 // one with `arc_tolerance` (local units): the half disc beyond the tip and a strip kCapOverlap deep back
 // inside the segment's band, so that it unites with a flat end there without a slit. Empty where the
@@ -137,10 +143,9 @@ Path64 round_cap_ring(const Point64& tip, const Point64& inner, double delta, do
     const double length = std::hypot(dx, dy);
     if (!(length > 2.0 * kCapOverlap) || !(delta > 0.0))
         return {};
-    // Clipper2's own step count for a round end.
-    const double tolerance = arc_tolerance > kRoundArcTolerance ? std::min(delta, arc_tolerance)
-                                                                : std::log10(2.0 + delta) * kDefaultArcTolerance;
-    const double steps_per_turn = std::min(kPi / std::acos(1.0 - tolerance / delta), delta * kPi);
+    const double steps_per_turn = round_steps_per_turn(delta, arc_tolerance);
+    if (!(steps_per_turn <= kMaxRoundSteps))
+        return {};
     const auto steps = static_cast<std::size_t>(std::max(2.0, std::ceil(0.5 * steps_per_turn)));
     const double ux = dx / length, uy = dy / length;  // out of the path
     const double tx = static_cast<double>(tip.x), ty = static_cast<double>(tip.y);
@@ -224,11 +229,9 @@ void require_offset_room(const Path64& local, bool closed, bool round_arcs, doub
                          ComplexityBudget& budget) {
     std::uint64_t per_point = kPointsPerOffsetVertex;
     if (round_arcs) {
-        const double y = arc_tolerance > kRoundArcTolerance ? std::min(arc_tolerance, delta) : delta * 0.002;
-        const double theta = std::acos(std::clamp(1.0 - y / delta, -1.0, 1.0));
-        const double steps = std::min(delta * kPi, theta > 0.0 ? kPi / theta : kInfinity);
+        const double steps = round_steps_per_turn(delta, arc_tolerance);
         // Clipper2 keeps the step count in an int.
-        if (!(theta > 0.0) || !(steps <= kMaxRoundSteps))
+        if (!(steps <= kMaxRoundSteps))
             throw ComplexityLimitError("stroke_round_steps");
         per_point = static_cast<std::uint64_t>(std::max(std::ceil(steps), 1.0)) + 2;
     }
