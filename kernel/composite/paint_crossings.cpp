@@ -377,12 +377,11 @@ PaintWedgeAssessment assess_paint_wedges(std::span<const PaintCommand> commands,
     if (assessment.raw_points > kSecondPassRawPoints || paint_positions.size() > kSecondPassPaints)
         return assessment;
     // Straight edges with straight ends print exact: where no paint has chords, no wedge can move.
-    if (std::none_of(paint_positions.begin(), paint_positions.end(),
-                     [&](std::size_t position) { return paint_has_chords(commands[position]); }))
-        return assessment;
     std::vector<std::uint8_t> chorded(raw.size(), 0);
     for (std::size_t region = 0; region < raw.size() && region < paint_positions.size(); ++region)
         chorded[region] = paint_has_chords(commands[paint_positions[region]]) ? 1 : 0;
+    if (std::find(chorded.begin(), chorded.end(), 1) == chorded.end())
+        return assessment;
     const double contact_distance = 2.0 * base + 2.0;
     std::vector<double> shares(commands.size(), 1.0);
     std::vector<std::vector<ChordZone>> zones(commands.size());

@@ -3,44 +3,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "kernel/exact/face_arithmetic.h"
 #include "kernel/topology/disjoint_rings.h"
+#include "kernel/topology/union_find.h"
 
 namespace pavrix_svg_core {
 namespace {
 
 using Clipper2Lib::Path64;
 using Clipper2Lib::Paths64;
-
-struct RingBox {
-    std::int64_t xmin, ymin, xmax, ymax;
-};
-
-RingBox ring_box(const Path64& ring) noexcept {
-    constexpr std::int64_t kLow = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t kHigh = std::numeric_limits<std::int64_t>::max();
-    RingBox box{kHigh, kHigh, kLow, kLow};
-    for (const Clipper2Lib::Point64& p : ring) {
-        box.xmin = std::min(box.xmin, p.x);
-        box.ymin = std::min(box.ymin, p.y);
-        box.xmax = std::max(box.xmax, p.x);
-        box.ymax = std::max(box.ymax, p.y);
-    }
-    return box;
-}
-
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) noexcept {
-    while (parent[i] != i) {
-        parent[i] = parent[parent[i]];
-        i = parent[i];
-    }
-    return i;
-}
 
 // The rings of subject and clip in groups whose boxes meet, directly or through others of the group:
 // rings of two groups neither touch nor enclose one another (an enclosing ring's box holds the other's),
@@ -52,40 +27,33 @@ std::vector<std::vector<std::size_t>> separate_ring_groups(const Paths64& subjec
     const auto ring = [&](std::size_t i) -> const Path64& {
         return i < subject.size() ? subject[i] : (*clip)[i - subject.size()];
     };
-    std::vector<RingBox> boxes(count);
+    std::vector<FaceBox<std::int64_t>> boxes(count);
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         boxes[i] = ring_box(ring(i));
         order[i] = i;
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].xmin < boxes[b].xmin; });
-    std::vector<std::size_t> parent(count);
-    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    UnionFind sets(count);
     std::vector<std::size_t> open;  // boxes that may still meet one further right
     std::uint64_t tests = 0;
     const std::uint64_t test_cap = static_cast<std::uint64_t>(count) * kGroupBoxTestsPerRing;
     for (const std::size_t i : order) {
-        const RingBox& box = boxes[i];
-        std::erase_if(open, [&](std::size_t j) { return boxes[j].xmax < box.xmin; });
+        std::erase_if(open, [&](std::size_t j) { return boxes[j].xmax < boxes[i].xmin; });
         tests += open.size();
         if (tests > test_cap)
             return {};
         for (const std::size_t j : open) {
-            if (boxes[j].ymin <= box.ymax && box.ymin <= boxes[j].ymax)
-                parent[find_root(parent, i)] = find_root(parent, j);
+            if (face_boxes_meet(boxes[i], boxes[j]))
+                sets.unite(j, i);
         }
         open.push_back(i);
     }
-    std::vector<std::size_t> group_of(count, count);
-    std::vector<std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t root = find_root(parent, i);
-        if (group_of[root] == count) {
-            group_of[root] = groups.size();
-            groups.emplace_back();
-        }
-        groups[group_of[root]].push_back(i);
-    }
+    std::uint64_t group_count = 0;
+    const std::vector<std::uint64_t> group_of = number_groups(sets, count, group_count);
+    std::vector<std::vector<std::size_t>> groups(group_count);
+    for (std::size_t i = 0; i < count; ++i)
+        groups[group_of[i]].push_back(i);
     const std::size_t largest = std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
                                     return a.size() < b.size();
                                 })->size();
