@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kernel/common/boolean_crossings.h"
+#include "kernel/common/complexity_budget.h"
+#include "kernel/common/kernel_errors.h"
 #include "kernel/composite/composite_tiles.h"
 #include "kernel/composite/disjoint_composite.h"
 #include "kernel/composite/tile_cutting.h"
@@ -263,6 +266,25 @@ std::vector<CompositeTile> cut_page(CompositeTile page, const std::vector<const 
                                    });
 }
 
+// Every crossing of two shown regions' edges becomes vertices of the visible regions and the silhouette,
+// however the page is cut: hatching of a thousand lines each way crosses 4 million times, and the tiles
+// would each stay below what one boolean may cross while together they sweep for seconds. The page is
+// held to what one boolean over its points may cross, before any tile runs; real artwork crosses a
+// tenth of that at most (traced art's stacked layers).
+void refuse_crowded_page(const std::vector<ReplayRegion>& regions, const std::vector<bool>& shown) {
+    Clipper2Lib::Paths64 edges;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (shown[r])
+            edges.insert(edges.end(), regions[r].paths.begin(), regions[r].paths.end());
+    }
+    const std::uint64_t points = total_point_count(edges);
+    if (points <= kSmallCrossingEdges)
+        return;
+    const std::uint64_t allowance = crossing_allowance(points);
+    if (crossings_may_pass(edges, nullptr, allowance) && predicted_crossings(edges, nullptr, allowance) > allowance)
+        throw ComplexityLimitError("boolean_crossing_limit");
+}
+
 }  // namespace
 
 OpaqueCompositeOutput opaque_composite(const std::vector<ReplayRegion>& regions, const ReplayParams& params,
@@ -284,6 +306,8 @@ OpaqueCompositeOutput opaque_composite(const std::vector<ReplayRegion>& regions,
     // Nested or stacked bands that touch nothing (line art) composite by their nesting, uncut.
     if (std::optional<OpaqueCompositeOutput> nested = composite_disjoint_regions(regions, shown, budget))
         return std::move(*nested);
+
+    refuse_crowded_page(regions, shown);
 
     CompositeTile page;
     std::vector<const Clipper2Lib::Paths64*> region_paths(regions.size());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/common/kernel_errors.h"
 #include "tests/kernel/composite/composite_test_support.h"
 
 namespace pavrix_svg_core {
@@ -83,6 +84,28 @@ TEST(CoverBlocks, StackCountsLikeABinaryCounter) {
 
 TEST(OpaqueComposite, MissingBudgetIsRefused) {
     EXPECT_THROW(opaque_composite({}, ReplayParams{}), std::logic_error);
+}
+
+// Hatching whose tiles would each cross little crosses too often as a page: 190 bars each way cross
+// 4 x 190^2 = 144,400 times, past the 131,072 + 4 x 1,520 one boolean of its points may cross.
+TEST(OpaqueComposite, CrowdedCrossingsAreRefusedForThePage) {
+    std::vector<Paths64> stack;
+    for (std::int64_t i = 0; i < 190; ++i) {
+        stack.push_back({rect(0, 10 * i, 2000, 10 * i + 4)});
+        stack.push_back({rect(10 * i, 0, 10 * i + 4, 2000)});
+    }
+    std::vector<ReplayRegion> regions;
+    for (std::size_t i = 0; i < stack.size(); ++i)
+        regions.push_back(region(stack[i], 0, 0, 0, 1, i));
+    ComplexityBudget budget;
+    ReplayParams params;
+    params.budget = &budget;
+    try {
+        opaque_composite(regions, params, 16);
+        ADD_FAILURE() << "composited";
+    } catch (const ComplexityLimitError& error) {
+        EXPECT_STREQ(error.what(), "boolean_crossing_limit");
+    }
 }
 
 // Random rectangles and circles, each its own colour, against sampling in painter's order.
