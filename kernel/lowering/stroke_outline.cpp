@@ -308,7 +308,10 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
         prepared.fragments.push_back(FragmentEntry::make(UnprintableReason::stroke_collapse, index));
     }
 
-    const double point_error = (params.grid_quantum / kSqrt2 + params.flattening_error) / params.scale;
+    // Straight segments with straight ends and corners are offset exactly: their outline has no chords,
+    // and a record claiming the chords' error would have narrow wedges against it refined in vain.
+    const double chord_part = paint_has_chords(working) ? params.flattening_error : 0.0;
+    const double point_error = (params.grid_quantum / kSqrt2 + chord_part) / params.scale;
 
     kept.clear();
     kept.reserve(outline.rings.size());
@@ -334,8 +337,7 @@ PreparedNormalization lower_stroke(const PaintCommand& working, const ReplayPara
             for (std::size_t i = 0; i < ring.ring.size(); ++i) {
                 const PaintPoint edge[2] = {ring.ring[i > 0 ? i - 1 : ring.ring.size() - 1], ring.ring[i]};
                 errors[i] =
-                    (params.grid_quantum / kSqrt2 + params.flattening_error * (zones.share_near(edge) / zones.least)) /
-                    params.scale;
+                    (params.grid_quantum / kSqrt2 + chord_part * (zones.share_near(edge) / zones.least)) / params.scale;
             }
         }
         record_approximation_errors(ring.ring, working.matrix, envelope, errors, records);

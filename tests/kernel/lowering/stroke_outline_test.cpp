@@ -3,7 +3,9 @@
 
 #include "kernel/lowering/stroke_outline.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,40 @@ TEST(PrepareStroke, FragmentsForWhatCannotPrint) {
 TEST(PrepareStroke, CollapsedButtPieceIsReported) {
     EXPECT_EQ(fragments(prepare(styled("M 5 5 L 5 5.000000000000001", 2, LineCap::butt)).result),
               (std::vector<std::uint64_t>{fragment(UnprintableReason::stroke_collapse, 0)}));
+}
+
+// Records carry the chords' error only where the outline has chords: a straight stroke's narrow wedges
+// against other paint cannot be refined, and an error claimed for them would ask for passes in vain.
+TEST(PrepareStroke, RecordsClaimTheChordsErrorOnlyForChords) {
+    struct Row {
+        const char* why;
+        PaintCommand command;
+        bool chords;
+    };
+    const Row rows[] = {
+        {"straight, butt caps, miter joins", styled("M 0 0 L 5 0 L 5 5", 1, LineCap::butt), false},
+        {"straight, square caps, bevel joins", styled("M 0 0 L 5 0 L 5 5", 1, LineCap::square, LineJoin::bevel), false},
+        {"straight, round caps", styled("M 0 0 L 5 0 L 5 5", 1, LineCap::round), true},
+        {"straight, round joins", styled("M 0 0 L 5 0 L 5 5", 1, LineCap::butt, LineJoin::round), true},
+        {"a cubic, butt caps", styled("M 0 0 C 5 0 5 5 0 5", 1, LineCap::butt), true},
+    };
+    for (const Row& row : rows) {
+        ComplexityBudget budget;
+        std::vector<PrecisionRecord> records;
+        ReplayParams params;
+        params.grid_quantum = kQuantum;
+        params.flattening_error = kFlattening;
+        params.budget = &budget;
+        params.precision_records = &records;
+        prepare_stroke(row.command, params);
+        ASSERT_FALSE(records.empty()) << row.why;
+        double largest = 0.0;
+        for (const PrecisionRecord& record : records)
+            largest = std::max(largest, record.input_error);
+        // Half a grid diagonal (and the input's rounding, far below it) without chords; the chords' error with.
+        EXPECT_EQ(largest > kFlattening, row.chords) << row.why << ": " << largest;
+        EXPECT_GT(largest, kQuantum / 2) << row.why;
+    }
 }
 
 TEST(StrokeCommand, PenReachingBeyondTheGridIsRefusedBeforeItIsOutlined) {
