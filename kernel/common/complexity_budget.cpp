@@ -305,6 +305,10 @@ void require_crossing_room(const Clipper2Lib::Paths64& subject, const Clipper2Li
 
 }  // namespace
 
+void require_crossing_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
+    require_crossing_room(subject, clip, operand_point_count(subject, clip));
+}
+
 void require_sweep_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
     const std::uint64_t points = operand_point_count(subject, clip);
     if (points > kSmallSweepPoints && sweep_work(subject, clip, points) > kSweepWorkCap)

@@ -174,6 +174,10 @@ static_assert((kSmallCrossingEdges + 1) * kSmallCrossingEdges / 2 > kCrossingCap
 // The crossings allowed to a boolean of `points` input points.
 std::uint64_t crossing_allowance(std::uint64_t points);
 
+// ComplexityLimitError "boolean_crossing_limit" when predicted_crossings passes crossing_allowance
+// (inputs of at most kSmallCrossingEdges points are not measured).
+void require_crossing_room(const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip = nullptr);
+
 // Before a sweep: ComplexityLimitError "sweep_work_limit" when predicted_sweep_work passes
 // kSweepWorkCap (inputs of at most kSmallSweepPoints points are not measured), then
 // "boolean_crossing_limit" when predicted_crossings passes crossing_allowance (inputs of at most

@@ -6,9 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "kernel/common/boolean_crossings.h"
 #include "kernel/common/complexity_budget.h"
-#include "kernel/common/kernel_errors.h"
 #include "kernel/composite/composite_tiles.h"
 #include "kernel/composite/disjoint_composite.h"
 #include "kernel/composite/tile_cutting.h"
@@ -277,12 +275,7 @@ void refuse_crowded_page(const std::vector<ReplayRegion>& regions, const std::ve
         if (shown[r])
             edges.insert(edges.end(), regions[r].paths.begin(), regions[r].paths.end());
     }
-    const std::uint64_t points = total_point_count(edges);
-    if (points <= kSmallCrossingEdges)
-        return;
-    const std::uint64_t allowance = crossing_allowance(points);
-    if (crossings_may_pass(edges, nullptr, allowance) && predicted_crossings(edges, nullptr, allowance) > allowance)
-        throw ComplexityLimitError("boolean_crossing_limit");
+    require_crossing_room(edges);
 }
 
 }  // namespace
