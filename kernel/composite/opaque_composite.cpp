@@ -147,6 +147,9 @@ namespace {
 // none can be cut), whatever the worker count, so that the tiles and the order in which their
 // results are joined never depend on it. Enough for 16 workers to balance uneven tiles.
 constexpr std::size_t kParallelTiles = 64;
+// Pages of more points are left to their tiles' own checks: the edge pairs sampled over the whole page
+// miss the cache and cost a tenth of a second and more there (a flow field of 940,000 points, 0.5 s).
+constexpr std::uint64_t kPageCrossingCheckPoints = std::uint64_t{1} << 17;
 
 // What one worker's tile (and the tiles cut from it) gives: visible pieces in tile order, the
 // union of their coverage, and the work charged.
@@ -270,6 +273,13 @@ std::vector<CompositeTile> cut_page(CompositeTile page, const std::vector<const 
 // held to what one boolean over its points may cross, before any tile runs; real artwork crosses a
 // tenth of that at most (traced art's stacked layers).
 void refuse_crowded_page(const std::vector<ReplayRegion>& regions, const std::vector<bool>& shown) {
+    std::uint64_t points = 0;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (shown[r])
+            points = checked_size_sum(points, total_point_count(regions[r].paths));
+    }
+    if (points > kPageCrossingCheckPoints)
+        return;
     Clipper2Lib::Paths64 edges;
     for (std::size_t r = 0; r < regions.size(); ++r) {
         if (shown[r])
