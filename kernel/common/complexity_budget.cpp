@@ -330,21 +330,67 @@ SweepForecast bound_sweep(const Clipper2Lib::Paths64& subject, const Clipper2Lib
     return SweepForecast{points, std::max(sweep_work_bound(subject, clip, points), points)};
 }
 
+namespace {
+
+// The paths mirrored across the diagonal: exact on the grid, and its own inverse.
+Clipper2Lib::Paths64 swap_axes(const Clipper2Lib::Paths64& paths) {
+    Clipper2Lib::Paths64 swapped;
+    swapped.reserve(paths.size());
+    for (const Clipper2Lib::Path64& path : paths) {
+        Clipper2Lib::Path64& out = swapped.emplace_back();
+        out.reserve(path.size());
+        for (const Clipper2Lib::Point64& point : path)
+            out.emplace_back(point.y, point.x);
+    }
+    return swapped;
+}
+
+}  // namespace
+
 Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForecast& forecast,
                                      Clipper2Lib::ClipType clip_type, Clipper2Lib::FillRule fill_rule,
                                      const Clipper2Lib::Paths64& subject, const Clipper2Lib::Paths64* clip) {
-    if (forecast.work > kSweepWorkCap)
+    // Clipper2 sweeps along y: a wide band (a row of squiggles, a stroke along a line) keeps the whole row's
+    // edges active on every scanbeam, where a sweep along x would hold the few edges over one point of it.
+    // Where the sweep costs more than its share a point, the operands mirrored across the diagonal are
+    // measured too, and swept instead when that costs less than half; the result is mirrored back, its
+    // rings reversed so that they keep their orientation.
+    SweepForecast chosen = forecast;
+    Clipper2Lib::Paths64 mirrored_subject;
+    Clipper2Lib::Paths64 mirrored_clip;
+    bool mirrored = false;
+    if (excess_over_allowance(forecast.work, forecast.points) > 0) {
+        mirrored_subject = swap_axes(subject);
+        if (clip != nullptr)
+            mirrored_clip = swap_axes(*clip);
+        const std::uint64_t work =
+            measured_sweep_work(mirrored_subject, clip != nullptr ? &mirrored_clip : nullptr, forecast.points);
+        mirrored = work < forecast.work / kMirroredSweepGain;
+        if (mirrored)
+            chosen.work = work;
+    }
+    if (chosen.work > kSweepWorkCap)
         throw ComplexityLimitError("sweep_work_limit");
     require_crossing_room(subject, clip, forecast.points);
-    charge_sweep_work(budget, excess_over_allowance(forecast.work, forecast.points));
+    charge_sweep_work(budget, excess_over_allowance(chosen.work, chosen.points));
     Clipper2Lib::Clipper64 engine;
-    engine.AddSubject(subject);
+    engine.AddSubject(mirrored ? mirrored_subject : subject);
     if (clip != nullptr)
-        engine.AddClip(*clip);
+        engine.AddClip(mirrored ? mirrored_clip : *clip);
+    // Mirroring reverses every ring, so the signs of the winding numbers swap.
+    if (mirrored && fill_rule == Clipper2Lib::FillRule::Positive)
+        fill_rule = Clipper2Lib::FillRule::Negative;
+    else if (mirrored && fill_rule == Clipper2Lib::FillRule::Negative)
+        fill_rule = Clipper2Lib::FillRule::Positive;
     Clipper2Lib::Paths64 solution;
     if (!engine.Execute(clip_type, fill_rule, solution))
         throw std::runtime_error("clipper_boolean_failed");
-    return solution;
+    if (!mirrored)
+        return solution;
+    Clipper2Lib::Paths64 back = swap_axes(solution);
+    for (Clipper2Lib::Path64& ring : back)
+        std::reverse(ring.begin(), ring.end());
+    return back;
 }
 
 Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, Clipper2Lib::ClipType clip_type,

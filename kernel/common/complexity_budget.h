@@ -62,6 +62,9 @@ inline constexpr std::uint64_t kDocumentSweepWorkCap = std::uint64_t{1} << 25;
 // without the allowance, in traced art whose prepasses sweep its outlines three times), while each
 // ring of N nested ones costs about N.
 inline constexpr std::uint64_t kSweepWorkPerPoint = 32;
+// A sweep over the operands mirrored across the diagonal is taken where it costs less than this share of
+// the plain one: measuring it costs a copy and a count, paid back only by a clear gain.
+inline constexpr std::uint64_t kMirroredSweepGain = 2;
 
 // Caps per counter and analysis. Real artwork stays two orders of magnitude below them (a 20 MB
 // icon sheet lowers to about 2e6 points); they exist so that hostile input (dashes far below the

@@ -1,10 +1,12 @@
 #include "kernel/common/complexity_budget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,64 @@ TEST(ComplexityBudget, SweepsChargeTheirWorkBeyondTheirShareAPoint) {
         ComplexityBudget budget;
         clipper_boolean(budget, Clipper2Lib::ClipType::Union, Clipper2Lib::FillRule::EvenOdd, c.paths);
         EXPECT_EQ(budget.sweep_work, c.excess) << c.why;
+    }
+}
+
+// Rings rotated to start at their least point, in order: polygons equal up to ring start and order.
+Clipper2Lib::Paths64 normalized(Clipper2Lib::Paths64 rings) {
+    for (Clipper2Lib::Path64& ring : rings) {
+        const auto least = std::min_element(ring.begin(), ring.end(), [](const auto& p, const auto& q) {
+            return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+        });
+        std::rotate(ring.begin(), least, ring.end());
+    }
+    std::sort(rings.begin(), rings.end(), [](const Clipper2Lib::Path64& a, const Clipper2Lib::Path64& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+            return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+        });
+    });
+    return rings;
+}
+
+TEST(ComplexityBudget, WideBandsAreSweptAcrossTheirLengthToTheSameRegion) {
+    // Overlapping quads along a wavy row (a stroked squiggle's pieces), wide or tall, with holes, under
+    // every fill rule: the result is Clipper2's own, its sweep charged as the cheaper axis costs.
+    struct {
+        const char* why;
+        bool tall;
+        Clipper2Lib::FillRule rule;
+    } const cases[] = {
+        {"a wide row, non-zero", false, Clipper2Lib::FillRule::NonZero},
+        {"a wide row, positive", false, Clipper2Lib::FillRule::Positive},
+        {"a wide row, negative, reversed pieces", false, Clipper2Lib::FillRule::Negative},
+        {"a tall row, even-odd", true, Clipper2Lib::FillRule::EvenOdd},
+    };
+    for (const auto& c : cases) {
+        Clipper2Lib::Paths64 pieces;
+        for (std::int64_t k = 0; k < 600; ++k) {
+            const auto y = [](std::int64_t i) {
+                return static_cast<std::int64_t>(std::lround(300 * std::sin(0.7 * i)));
+            };
+            Clipper2Lib::Path64 quad{
+                {10 * k, y(k) - 40}, {10 * k + 10, y(k + 1) - 40}, {10 * k + 10, y(k + 1) + 40}, {10 * k, y(k) + 40}};
+            if (c.rule == Clipper2Lib::FillRule::Negative)
+                std::reverse(quad.begin(), quad.end());
+            if (c.tall) {
+                for (auto& point : quad)
+                    point = {point.y, point.x};
+            }
+            pieces.push_back(quad);
+        }
+        const std::uint64_t plain_excess = excess_sweep_work(pieces);
+        EXPECT_EQ(plain_excess > 0, !c.tall) << c.why;  // a tall row already sweeps across its length
+        Clipper2Lib::Clipper64 engine;
+        engine.AddSubject(pieces);
+        Clipper2Lib::Paths64 expected;
+        engine.Execute(Clipper2Lib::ClipType::Union, c.rule, expected);
+        ComplexityBudget budget;
+        const Clipper2Lib::Paths64 united = clipper_boolean(budget, Clipper2Lib::ClipType::Union, c.rule, pieces);
+        EXPECT_EQ(normalized(united), normalized(expected)) << c.why;
+        EXPECT_LE(budget.sweep_work * 2, plain_excess) << c.why;
     }
 }
 
