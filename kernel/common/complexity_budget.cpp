@@ -354,7 +354,8 @@ Clipper2Lib::Paths64 clipper_boolean(ComplexityBudget& budget, const SweepForeca
     // edges active on every scanbeam, where a sweep along x would hold the few edges over one point of it.
     // Where the sweep costs more than its share a point, the operands mirrored across the diagonal are
     // measured too, and swept instead when that costs less than half; the result is mirrored back, its
-    // rings reversed so that they keep their orientation.
+    // rings reversed so that they keep their orientation. Crossings are then rounded in the mirrored frame:
+    // each still within half a unit a side of the exact one, though not always on the same grid point.
     SweepForecast chosen = forecast;
     Clipper2Lib::Paths64 mirrored_subject;
     Clipper2Lib::Paths64 mirrored_clip;

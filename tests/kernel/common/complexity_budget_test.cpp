@@ -175,18 +175,48 @@ Clipper2Lib::Paths64 normalized(Clipper2Lib::Paths64 rings) {
     return rings;
 }
 
+// The largest distance from a vertex of `from` to the edges of `to`.
+double farthest_vertex(const Clipper2Lib::Paths64& from, const Clipper2Lib::Paths64& to) {
+    double worst = 0.0;
+    for (const Clipper2Lib::Path64& ring : from) {
+        for (const Clipper2Lib::Point64& q : ring) {
+            double best = std::numeric_limits<double>::infinity();
+            for (const Clipper2Lib::Path64& other : to) {
+                for (std::size_t i = 0; i < other.size(); ++i) {
+                    const Clipper2Lib::Point64& u = other[i];
+                    const Clipper2Lib::Point64& v = other[(i + 1) % other.size()];
+                    const double dx = static_cast<double>(v.x - u.x), dy = static_cast<double>(v.y - u.y);
+                    const double px = static_cast<double>(q.x - u.x), py = static_cast<double>(q.y - u.y);
+                    const double t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                    best = std::min(best, std::hypot(px - t * dx, py - t * dy));
+                }
+            }
+            worst = std::max(worst, best);
+        }
+    }
+    return worst;
+}
+
 TEST(ComplexityBudget, WideBandsAreSweptAcrossTheirLengthToTheSameRegion) {
     // Overlapping quads along a wavy row (a stroked squiggle's pieces), wide or tall, with holes, under
-    // every fill rule: the result is Clipper2's own, its sweep charged as the cheaper axis costs.
+    // every fill rule and with a clip operand: the result is Clipper2's own (up to how it rounds crossings),
+    // its sweep charged as the cheaper axis costs.
+    using Clipper2Lib::ClipType;
+    using Clipper2Lib::FillRule;
+    enum class Clip { none, squares, bar };
     struct {
         const char* why;
         bool tall;
-        Clipper2Lib::FillRule rule;
+        FillRule rule;
+        ClipType type;
+        Clip clip;
     } const cases[] = {
-        {"a wide row, non-zero", false, Clipper2Lib::FillRule::NonZero},
-        {"a wide row, positive", false, Clipper2Lib::FillRule::Positive},
-        {"a wide row, negative, reversed pieces", false, Clipper2Lib::FillRule::Negative},
-        {"a tall row, even-odd", true, Clipper2Lib::FillRule::EvenOdd},
+        {"a wide row, non-zero", false, FillRule::NonZero, ClipType::Union, Clip::none},
+        {"a wide row, positive", false, FillRule::Positive, ClipType::Union, Clip::none},
+        {"a wide row, negative, reversed pieces", false, FillRule::Negative, ClipType::Union, Clip::none},
+        {"a tall row, even-odd", true, FillRule::EvenOdd, ClipType::Union, Clip::none},
+        {"a wide row less a row of squares", false, FillRule::NonZero, ClipType::Difference, Clip::squares},
+        {"a wide row met by a bar along it", false, FillRule::NonZero, ClipType::Intersection, Clip::bar},
     };
     for (const auto& c : cases) {
         Clipper2Lib::Paths64 pieces;
@@ -196,7 +226,7 @@ TEST(ComplexityBudget, WideBandsAreSweptAcrossTheirLengthToTheSameRegion) {
             };
             Clipper2Lib::Path64 quad{
                 {10 * k, y(k) - 40}, {10 * k + 10, y(k + 1) - 40}, {10 * k + 10, y(k + 1) + 40}, {10 * k, y(k) + 40}};
-            if (c.rule == Clipper2Lib::FillRule::Negative)
+            if (c.rule == FillRule::Negative)
                 std::reverse(quad.begin(), quad.end());
             if (c.tall) {
                 for (auto& point : quad)
@@ -204,15 +234,37 @@ TEST(ComplexityBudget, WideBandsAreSweptAcrossTheirLengthToTheSameRegion) {
             }
             pieces.push_back(quad);
         }
-        const std::uint64_t plain_excess = excess_sweep_work(pieces);
+        const auto square = [](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+            return Clipper2Lib::Path64{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        };
+        Clipper2Lib::Paths64 clip;
+        if (c.clip == Clip::squares) {
+            for (std::int64_t x = 0; x < 6000; x += 50)
+                clip.push_back(square(x, -20, x + 20, 20));
+        } else if (c.clip == Clip::bar) {
+            clip.push_back(square(-10, -100, 6010, 100));
+        }
+        const Clipper2Lib::Paths64* operand = c.clip == Clip::none ? nullptr : &clip;
+        const std::uint64_t plain_excess = excess_sweep_work(pieces, operand);
         EXPECT_EQ(plain_excess > 0, !c.tall) << c.why;  // a tall row already sweeps across its length
         Clipper2Lib::Clipper64 engine;
         engine.AddSubject(pieces);
+        if (operand != nullptr)
+            engine.AddClip(clip);
         Clipper2Lib::Paths64 expected;
-        engine.Execute(Clipper2Lib::ClipType::Union, c.rule, expected);
+        engine.Execute(c.type, c.rule, expected);
         ComplexityBudget budget;
-        const Clipper2Lib::Paths64 united = clipper_boolean(budget, Clipper2Lib::ClipType::Union, c.rule, pieces);
-        EXPECT_EQ(normalized(united), normalized(expected)) << c.why;
+        const Clipper2Lib::Paths64 result = clipper_boolean(budget, c.type, c.rule, pieces, operand);
+        if (operand == nullptr) {
+            EXPECT_EQ(normalized(result), normalized(expected)) << c.why;
+        } else {
+            // Crossings are rounded to the grid in the frame the sweep runs in: each within half a unit a
+            // side of the exact one, so the two roundings lie within a unit diagonal of each other.
+            EXPECT_EQ(result.size(), expected.size()) << c.why;
+            EXPECT_LE(farthest_vertex(result, expected), std::sqrt(2.0)) << c.why;
+            EXPECT_LE(farthest_vertex(expected, result), std::sqrt(2.0)) << c.why;
+        }
+        EXPECT_FALSE(result.empty()) << c.why;
         EXPECT_LE(budget.sweep_work * 2, plain_excess) << c.why;
     }
 }
